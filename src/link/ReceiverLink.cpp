@@ -113,6 +113,10 @@ const char* ResultCodeText(int nResult) {
     case RL_ERR_PATH_TOO_LONG: return "the path is too long for the receiver";
     case RL_ERR_LOCAL_READ: return "reading the local file failed";
     case RL_ERR_NOT_LISTED: return "the file is not in the receiver's listing";
+    case RL_ERR_AMBIGUOUS: return "the receiver lists that name more than once";
+    case RL_ERR_BAD_NAME: return "the receiver's name is not a valid file name";
+    case RL_ERR_LOCAL_EXISTS: return "the destination already exists";
+    case RL_ERR_NOT_REGULAR: return "not a regular file";
     default: return "unknown error";
     }
 }
@@ -232,8 +236,11 @@ int CReceiverLink::Exchange(uint8_t* pCBW, uint8_t* pData, uint32_t nDataLen, bo
     if (nDataLen) {
         if (bIn) {
             std::memset(pData, 0, nDataLen);
-            if (usb.bulk_read(m_hDevice, kEpIn, reinterpret_cast<char*>(pData), int(nDataLen),
-                              int(nTimeout)) < 0) {
+            // Fewer bytes than asked is a failed data phase: a count or disk
+            // figure padded with zeros would be taken for a real one.
+            const int nGot = usb.bulk_read(m_hDevice, kEpIn, reinterpret_cast<char*>(pData),
+                                           int(nDataLen), int(nTimeout));
+            if (nGot < 0 || uint32_t(nGot) < nDataLen) {
                 DrainCSW();
                 return RL_ERR_DATA_IN;
             }
@@ -285,6 +292,9 @@ int CReceiverLink::GetList() {
     }
     const uint64_t nBytes = uint64_t(m_nListCount) * sizeof(DirEntry);
     const UsbApi& usb = Usb();
+    // Whatever happens next, the old folder's entries are gone: a failed
+    // listing leaves no buffer that a reader could take for this folder's.
+    DropList();
     uint8_t cbw[24];
     BuildCBW(cbw, false);
     cbw[kOffCB] = 'K';
@@ -294,7 +304,6 @@ int CReceiverLink::GetList() {
                        kTimeout) < 0)
         return RL_ERR_CBW_WRITE;
 
-    DropList();
     try {
         m_vecList.assign(size_t(nBytes), 0);
     } catch (const std::bad_alloc&) {
@@ -302,8 +311,10 @@ int CReceiverLink::GetList() {
     }
     m_pList = m_vecList.data();
 
-    if (usb.bulk_read(m_hDevice, kEpIn, reinterpret_cast<char*>(m_pList), int(nBytes),
-                      kTimeout) < 0) {
+    // A short data phase is a failed listing, never zero-padded entries.
+    const int nGot = usb.bulk_read(m_hDevice, kEpIn, reinterpret_cast<char*>(m_pList), int(nBytes),
+                                   kTimeout);
+    if (nGot < 0 || uint64_t(nGot) < nBytes) {
         DropList();
         DrainCSW();
         return RL_ERR_DATA_IN;
@@ -313,13 +324,20 @@ int CReceiverLink::GetList() {
         DropList();
         return RL_ERR_CSW_READ;
     }
-    return csw[12] == 0 ? RL_OK : RL_ERR_STATUS;
+    if (csw[12] != 0) {
+        DropList();
+        return RL_ERR_STATUS;
+    }
+    return RL_OK;
 }
 
 int CReceiverLink::GetDirList() {
     CIdleGuard idle(m_bIdle);
     int nResult = GetListCnt();
     if (nResult == RL_OK && m_nListCount > 0) nResult = GetList();
+    // A refused or failed count, or an empty folder, leaves no entries: the
+    // previous folder's must never be read as this one's.
+    else DropList();
     return nResult;
 }
 
@@ -399,11 +417,18 @@ int CReceiverLink::OpenTransfer(const std::string& strLocal, const std::string& 
     default: return RL_ERR_BAD_MODE;
     }
     CloseLocal();
-    m_hLocalFile = ::open(strLocal.c_str(), nFlags | O_CLOEXEC, 0644);
+    // O_NONBLOCK: opening a FIFO or a device node must never hang the
+    // transfer; only a regular file is then accepted.
+    m_hLocalFile = ::open(strLocal.c_str(), nFlags | O_CLOEXEC | O_NONBLOCK, 0644);
     if (m_hLocalFile < 0) return RL_ERR_LOCAL_OPEN;
 
     struct stat st {};
     if (::fstat(m_hLocalFile, &st) != 0) return RL_ERR_LOCAL_SIZE;
+    if (!S_ISREG(st.st_mode)) {
+        CloseLocal();
+        return RL_ERR_NOT_REGULAR;
+    }
+    ::fcntl(m_hLocalFile, F_SETFL, ::fcntl(m_hLocalFile, F_GETFL) & ~O_NONBLOCK);
     const uint64_t nSize = uint64_t(st.st_size);
     m_fLocalSize = float(nSize);
     return OpenFile(uint32_t(nSize >> 32), uint32_t(nSize), nMode);
@@ -464,8 +489,9 @@ int CReceiverLink::SendFile(const std::string& strLocal, const std::string& strR
     int nResult = OpenTransfer(strLocal, strRemote, TRANSFER_READ);
     if (nResult < 0) return nResult;  // the caller's AbortFile closes the local file
 
+    // m_bStop is not cleared here: a stop requested while the file was being
+    // opened must still stop it. Whoever starts a batch clears it.
     std::vector<uint8_t> vecChunk(m_nSendChunk);
-    m_bStop = 0;
     bool bReadFailed = false;
     ssize_t nRead = ReadFull(m_hLocalFile, vecChunk.data(), vecChunk.size());
     if (nRead < 0) bReadFailed = true;
@@ -483,11 +509,13 @@ int CReceiverLink::SendFile(const std::string& strLocal, const std::string& strR
         nRead = ReadFull(m_hLocalFile, vecChunk.data(), vecChunk.size());
         if (nRead < 0) bReadFailed = true;
     }
-    CloseFile();
+    const int nClose = CloseFile();
     // A local read error is not the end of the file: the receiver's copy is
     // incomplete, and the caller must remove it.
     if (bReadFailed) return RL_ERR_LOCAL_READ;
-    return m_bStop ? RL_ERR_STATUS : RL_OK;
+    if (m_bStop) return RL_ERR_STATUS;
+    // A receiver that did not confirm the close may not hold the whole file.
+    return nClose < 0 ? nClose : RL_OK;
 }
 
 int CReceiverLink::RecvFile(const std::string& strLocal, const std::string& strRemote) {
@@ -495,14 +523,17 @@ int CReceiverLink::RecvFile(const std::string& strLocal, const std::string& strR
     // The size comes from the listing: find the entry before touching anything.
     const size_t nSlash = strLocal.find_last_of('/');
     const std::string strName = nSlash == std::string::npos ? strLocal : strLocal.substr(nSlash + 1);
+    // Only the entries the link holds are read, and a name listed twice is
+    // ambiguous: its size could be another file's.
     int nIndex = -1;
-    for (uint32_t i = 0; m_pList && i < m_nListCount; ++i) {
-        if (EntryName(Entries()[i]) == strName) {
-            nIndex = int(i);
-            break;
-        }
+    const uint32_t nListed = ListedCount();
+    for (uint32_t i = 0; i < nListed; ++i) {
+        if (EntryName(Entries()[i]) != strName) continue;
+        if (nIndex >= 0) return RL_ERR_AMBIGUOUS;
+        nIndex = int(i);
     }
     if (nIndex < 0) return RL_ERR_NOT_LISTED;
+    if (EntryIsFolder(Entries()[nIndex])) return RL_ERR_NOT_LISTED;
 
     int nResult = OpenTransfer(strLocal, strRemote, TRANSFER_WRITE);
     if (nResult < 0) return nResult;
@@ -514,7 +545,6 @@ int CReceiverLink::RecvFile(const std::string& strLocal, const std::string& strR
     const uint64_t nChunk = m_nRecvChunk;
     std::vector<uint8_t> vecChunk(nChunk);
     const uint64_t nChunks = (nSize + nChunk - 1) / nChunk;
-    m_bStop = 0;
     for (uint64_t i = 0; i < nChunks && !m_bStop; ++i) {
         const uint64_t nRest = nSize % nChunk;
         const uint32_t nLen = uint32_t(i == nChunks - 1 && nRest ? nRest : nChunk);

@@ -44,6 +44,10 @@ enum : int {
     RL_ERR_PATH_TOO_LONG = -17,  // a path that does not fit the 600-byte payload
     RL_ERR_LOCAL_READ = -18,     // reading the local file failed while sending
     RL_ERR_NOT_LISTED = -19,     // RecvFile: no entry of that name in the listing
+    RL_ERR_AMBIGUOUS = -20,      // the listing holds that name more than once
+    RL_ERR_BAD_NAME = -21,       // a listed name that is not one entry ("", ".", "..", "/")
+    RL_ERR_LOCAL_EXISTS = -22,   // the destination exists and is not to be replaced
+    RL_ERR_NOT_REGULAR = -23,    // the local entry is not a regular file
 };
 
 // A short English text for a result code, for logs and the command-line tool.
@@ -129,14 +133,23 @@ public:
     int Rename(const std::string& strOld, const std::string& strNew);
     int Format();
 
-    // The entries of the last listing (m_nListCount of them).
+    // The entries of the last listing. Read ListedCount() of them: the count
+    // the receiver reported may exceed what the link holds (after a failed
+    // listing it holds none).
     const DirEntry* Entries() const { return reinterpret_cast<const DirEntry*>(m_pList); }
+    uint32_t ListedCount() const {
+        const uint32_t nHeld = m_pList ? uint32_t(m_vecList.size() / sizeof(DirEntry)) : 0;
+        return m_nListCount < nHeld ? m_nListCount : nHeld;
+    }
 
     // Fields, in their documented order; other parts of the program read them.
     struct usb_bus* m_pBus = nullptr;
     struct usb_device* m_pDevice = nullptr;
     usb_dev_handle* m_hDevice = nullptr;
-    std::atomic<int32_t> m_bStop{1};
+    // Stop request for SendFile and RecvFile, tested before every chunk. The
+    // transfers never clear it: whoever starts a batch does, before anyone can
+    // ask to stop it, so that no stop request is lost.
+    std::atomic<int32_t> m_bStop{0};
     std::atomic<int32_t> m_bIdle{1};
     int32_t m_nConfiguration = 1;
     int32_t m_nInterface = 0;

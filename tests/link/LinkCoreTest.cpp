@@ -1,6 +1,7 @@
 // The link's connection, transport and queries against the emulated receiver.
 #include <functional>
 #include <map>
+#include <optional>
 
 #include "LinkTestSupport.h"
 
@@ -339,13 +340,50 @@ TEST_F(LinkTest, AbsurdCountIsRefusedBeforeAnythingMoreIsSent) {
     }
 }
 
-TEST_F(LinkTest, FailedListReadDropsTheBuffer) {
+TEST_F(LinkTest, FailedListingLeavesNoEntriesToRead) {
+    // After any failed listing, the previous folder's entries are gone: a
+    // reader bounded by ListedCount() reads nothing, and a receive of a name
+    // from the old listing is refused instead of sizing it from a stale entry
+    // (or reading past the old, smaller buffer).
+    struct Case { const char* what; std::function<void()> fault; int expected; };
+    const std::vector<Case> cases = {
+        {"refused count", [&] { m_pEmu->RefuseOpcode('J', 1); m_pEmu->SetListCountOverride(50); },
+         RL_ERR_STATUS},
+        {"failed list wrapper", [&] { m_pEmu->FailCall(4); }, RL_ERR_CBW_WRITE},
+        {"failed list data", [&] { m_pEmu->FailCall(5); }, RL_ERR_DATA_IN},
+        {"short list data", [&] { m_pEmu->ShortReads(10); }, RL_ERR_DATA_IN},
+        {"refused list", [&] { m_pEmu->RefuseOpcode('K', 1); }, RL_ERR_STATUS},
+    };
     MakeFile("a", "1");
+    MakeFile("big/x", std::string(3000, 'x'));
+    Connect();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_link.Reset();
+        ASSERT_EQ(m_link.ChangeDir("/"), RL_OK);
+        ASSERT_EQ(m_link.GetDirList(), RL_OK);
+        ASSERT_EQ(m_link.ListedCount(), 2u);
+        c.fault();
+        EXPECT_EQ(m_link.GetDirList(), c.expected);
+        m_pEmu->RefuseOpcode('J', 0);
+        m_pEmu->RefuseOpcode('K', 0);
+        m_pEmu->SetListCountOverride(std::nullopt);
+        m_pEmu->ShortReads(0);
+        EXPECT_EQ(m_link.m_pList, nullptr);
+        EXPECT_EQ(m_link.ListedCount(), 0u);
+        // The name is looked up before any local file is made.
+        EXPECT_EQ(m_link.RecvFile(m_root.string() + "-none/a", "/a"), RL_ERR_NOT_LISTED);
+    }
+}
+
+TEST_F(LinkTest, EmptyFolderAfterAFullOneHoldsNoEntries) {
+    MakeFile("a", "1");
+    fs::create_directories(m_root / "e");
     Connect();
     ASSERT_EQ(m_link.GetDirList(), RL_OK);
-    ASSERT_NE(m_link.m_pList, nullptr);
-    m_pEmu->FailCall(5);  // J: write, read, status; K: write, then its data read
-    EXPECT_EQ(m_link.GetDirList(), RL_ERR_DATA_IN);
+    ASSERT_EQ(m_link.ChangeDir("/e"), RL_OK);
+    ASSERT_EQ(m_link.GetDirList(), RL_OK);
+    EXPECT_EQ(m_link.ListedCount(), 0u);
     EXPECT_EQ(m_link.m_pList, nullptr);
 }
 

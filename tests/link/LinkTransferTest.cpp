@@ -2,6 +2,7 @@
 // receiver: the exact bytes on the bus from the call log, and the files on
 // both sides.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -358,17 +359,38 @@ TEST_F(TransferTest, RefusedChunkLeavesTheCloseToTheCaller) {
     EXPECT_FALSE(m_pEmu->FileOpen());
 }
 
-TEST_F(TransferTest, LocalReadFailureIsNotTheEndOfTheFile) {
-    // A folder opens for reading but every read of it fails.
+TEST_F(TransferTest, OnlyRegularFilesAreSentAndOpeningNeverBlocks) {
+    // A FIFO with no writer would block a plain open forever; a folder opens
+    // but cannot be read. Neither reaches the receiver.
     fs::create_directories(m_local / "folder");
+    const fs::path fifo = m_local / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     Connect();
-    EXPECT_EQ(m_link.SendFile((m_local / "folder").string(), "/x"), RL_ERR_LOCAL_READ);
-    const auto w = Wrappers();
-    ASSERT_EQ(w.size(), 2u);  // the receiver file is closed, so the caller can delete it
-    EXPECT_EQ(w[0].Op(), 'M');
-    EXPECT_EQ(w[1].Op(), 'N');
-    EXPECT_EQ(m_link.m_hLocalFile, -1);
-    EXPECT_EQ(m_link.m_bIdle, 1);
+    for (const fs::path& p : {m_local / "folder", fifo}) {
+        SCOPED_TRACE(p.string());
+        EXPECT_EQ(m_link.SendFile(p.string(), "/x"), RL_ERR_NOT_REGULAR);
+        EXPECT_TRUE(Wrappers().empty());
+        EXPECT_EQ(m_link.m_hLocalFile, -1);
+        EXPECT_EQ(m_link.m_bIdle, 1);
+    }
+}
+
+TEST_F(TransferTest, RefusedCloseMakesTheSendFail) {
+    // Without the receiver's word that the file is closed, it may be short.
+    std::ofstream(m_local / "a.ts", std::ios::binary) << std::string(5000, 'a');
+    Connect();
+    m_pEmu->RefuseOpcode('N');
+    EXPECT_EQ(m_link.SendFile((m_local / "a.ts").string(), "/a.ts"), RL_ERR_STATUS);
+}
+
+TEST_F(TransferTest, StopRequestedDuringTheOpenIsKept) {
+    // The transfers never clear the stop flag themselves: a stop asked for
+    // while the file is being opened stops it before the first chunk.
+    std::ofstream(m_local / "a.ts", std::ios::binary) << std::string(5000, 'a');
+    Connect();
+    m_link.m_bStop = 1;
+    EXPECT_EQ(m_link.SendFile((m_local / "a.ts").string(), "/a.ts"), RL_ERR_STATUS);
+    for (const Cbw& c : Wrappers()) EXPECT_NE(c.Op(), 'P');
 }
 
 // ------------------------------------------------------------ management commands
