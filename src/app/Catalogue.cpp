@@ -66,6 +66,8 @@ std::string MSG_DOWNLOAD_THREAD_FAILED;
 std::string MSG_INVALID_DRIVE;
 std::string MSG_UPLOAD_FAILED;
 std::string MSG_DOWNLOAD_FAILED;
+std::string MSG_NO_ROOM_FOR_BOTH;
+std::string MSG_NAME_AMBIGUOUS;
 std::string MSG_RECEIVER_LOST;
 std::string MSG_INIT_FAILED;
 std::string MSG_NAME_TOO_LONG;
@@ -406,6 +408,20 @@ const CatalogueRow g_aCatalogue[] = {
 static_assert(std::size(g_aCatalogue) == CATALOGUE_SLOT_COUNT,
               "every slot has exactly one row");
 
+// Slots added to the original catalogue, one block per feature.
+const CatalogueRow g_aAddedCatalogue[] = {
+    // Replacing a receiver file without room for both copies.
+    {&MSG_NO_ROOM_FOR_BOTH,
+     "The receiver has no room for the new copy beside the old one. Delete the old file first? If the copy then fails, the old file is lost.",
+     "Auf dem Receiver ist kein Platz für die neue Kopie neben der alten. Die alte Datei zuerst löschen? Scheitert die Kopie dann, ist die alte Datei verloren.",
+     "STB에 기존 파일 옆에 새 복사본을 저장할 공간이 없습니다. 기존 파일을 먼저 삭제하시겠습니까? 그 후 복사에 실패하면 기존 파일은 잃게 됩니다."},
+    // Names the receiver lists that cannot be used.
+    {&MSG_NAME_AMBIGUOUS,
+     "The receiver lists this name more than once; it was not touched",
+     "Der Receiver führt diesen Namen mehrfach auf; er wurde nicht angetastet",
+     "STB 목록에 이 이름이 두 번 이상 있어 처리하지 않았습니다"},
+};
+
 // The menu bars. Each row is one entry; nDepth 0 starts a pop-up of the bar,
 // depth 1 is an entry of that pop-up, depth 2 an entry of the sub-menu above
 // it. All three languages share this structure and the command ids.
@@ -526,13 +542,17 @@ void BuildCatalogue(int nLanguage)
     const int nColumn = NormaliseLanguage(nLanguage);
     for (const CatalogueRow& row : g_aCatalogue)
         *row.pSlot = row.Text(nColumn);
+    for (const CatalogueRow& row : g_aAddedCatalogue)
+        *row.pSlot = row.Text(nColumn);
 }
 
 std::vector<std::string*> CatalogueSlots()
 {
     std::vector<std::string*> vecSlots;
-    vecSlots.reserve(std::size(g_aCatalogue));
+    vecSlots.reserve(std::size(g_aCatalogue) + std::size(g_aAddedCatalogue));
     for (const CatalogueRow& row : g_aCatalogue)
+        vecSlots.push_back(row.pSlot);
+    for (const CatalogueRow& row : g_aAddedCatalogue)
         vecSlots.push_back(row.pSlot);
     return vecSlots;
 }

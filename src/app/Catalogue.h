@@ -100,7 +100,11 @@ extern std::string MSG_CHANGE_DIR_FAILED;
 extern std::string MSG_END_COMM_FAILED;
 extern std::string MSG_START_COMM_FAILED;
 
-// Number of MSG_ slots.
+// Slots added to the original catalogue, one block per feature.
+extern std::string MSG_NO_ROOM_FOR_BOTH;
+extern std::string MSG_NAME_AMBIGUOUS;
+
+// Number of the original MSG_ slots; the added ones follow them.
 constexpr int CATALOGUE_SLOT_COUNT = 73;
 
 // Fills every slot from the column of the language index g_nLanguage

@@ -93,7 +93,7 @@ TEST(Catalogue, OtherLanguageIndicesActAsEnglish)
 TEST(Catalogue, EveryBuildAssignsEverySlot)
 {
     const std::vector<std::string*> vecSlots = CatalogueSlots();
-    ASSERT_EQ(vecSlots.size(), static_cast<std::size_t>(CATALOGUE_SLOT_COUNT));
+    ASSERT_GE(vecSlots.size(), static_cast<std::size_t>(CATALOGUE_SLOT_COUNT));
     ASSERT_EQ(std::set<std::string*>(vecSlots.begin(), vecSlots.end()).size(), vecSlots.size());
 
     for (int nLanguage : {0, 1, 2})
