@@ -32,6 +32,11 @@ CStbApp::~CStbApp() = default;
 void CStbApp::OnInitCmdLine(wxCmdLineParser& parser)
 {
     wxApp::OnInitCmdLine(parser);
+    AddOwnOptions(parser);
+}
+
+void CStbApp::AddOwnOptions(wxCmdLineParser& parser)
+{
     parser.AddOption(wxEmptyString, "emulate",
                      "use the emulated receiver, serving the folder DIR as its disk",
                      wxCMD_LINE_VAL_STRING);
@@ -40,6 +45,30 @@ void CStbApp::OnInitCmdLine(wxCmdLineParser& parser)
                      "with --emulate: limit the emulated bus to N bytes per second, "
                      "so that progress can be watched",
                      wxCMD_LINE_VAL_NUMBER);
+    parser.AddSwitch(wxEmptyString, "version", "show the program's version and exit");
+}
+
+int CStbApp::AnswerWithoutDisplay(int argc, char** argv)
+{
+    // The same options as wx's own parse (its two standard switches and
+    // ours), so that the help text is the same and nothing valid is refused
+    // here. A command line in error is left to wx, which reports it.
+    wxCmdLineParser parser(argc, argv);
+    parser.AddSwitch("h", "help", "show this help message", wxCMD_LINE_OPTION_HELP);
+    parser.AddSwitch(wxEmptyString, "verbose", "generate verbose log messages");
+    AddOwnOptions(parser);
+    const int nParsed = parser.Parse(false);
+    if (nParsed == -1)
+    {
+        std::cout << parser.GetUsageString().utf8_string();
+        return 0;
+    }
+    if (nParsed == 0 && parser.Found("version"))
+    {
+        std::cout << QUORVANE_EXE_NAME << " " << QUORVANE_VERSION << "\n";
+        return 0;
+    }
+    return -1;
 }
 
 bool CStbApp::OnCmdLineParsed(wxCmdLineParser& parser)

@@ -8,7 +8,7 @@
 //
 // Command line: --emulate DIR serves the folder DIR as the receiver's disk
 // through the emulated receiver; --usb (the default) talks to the real
-// receiver on USB.
+// receiver on USB; --help and --version answer without opening a window.
 #pragma once
 
 #include <wx/app.h>
@@ -42,7 +42,15 @@ public:
     static bool HandleOtherInstance(const std::string& strExeName,
                                     const std::function<bool()>& fnStartNew);
 
+    // Answers --help and --version before wx starts GTK, so that both work
+    // without a display. Returns the exit status when the command line has
+    // been answered, -1 when the program is to start.
+    static int AnswerWithoutDisplay(int argc, char** argv);
+
 private:
+    // The program's own options, for wx's parser and the early one.
+    static void AddOwnOptions(wxCmdLineParser& parser);
+
     std::vector<std::string> m_vecArgs;  // our own arguments, for a restart
     std::string m_strEmulateDir;         // --emulate DIR, empty for real USB
     uint64_t m_nBusSpeed = 0;            // --bus-speed N bytes per second, 0 unlimited

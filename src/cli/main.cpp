@@ -49,6 +49,7 @@ const char* const kFooter =
 int main(int argc, char** argv) {
     CLI::App app{kDescription, "quorvane-cli"};
     app.footer(kFooter);
+    app.set_version_flag("--version", "quorvane-cli " QUORVANE_VERSION, "show the program's version and exit");
     app.require_subcommand(1, 1);
 
     std::string strEmulate;
