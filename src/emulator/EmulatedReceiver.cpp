@@ -95,15 +95,21 @@ std::string RealPath(const std::string& strPath) {
     return p ? std::string(p.get()) : std::string();
 }
 
-bool IsReceiverIds(const struct usb_device* pDev) {
-    return pDev->descriptor.idVendor == RECEIVER_VID && pDev->descriptor.idProduct == RECEIVER_PID;
+bool IsReceiverSpec(const EmuDeviceSpec& spec) {
+    return spec.idVendor == RECEIVER_VID && spec.idProduct == RECEIVER_PID;
 }
 
 // An open device, as handed out by open(); its address is the opaque handle.
+// It reaches the device while the device keeps the plug-in it was opened on.
 struct EmuHandle {
-    struct usb_device* pDevice = nullptr;
+    size_t nDevice = 0;    // index in the device list of SetDevices
+    uint64_t nPlugId = 0;  // the device's plug-in when opened
     bool bOpen = true;
 };
+
+// Longest IN data phase that strict mode keeps in the pipe when the host
+// moves on without reading it; anything beyond is lost.
+constexpr uint32_t kMaxPipeBytes = 1u << 20;
 
 }  // namespace
 
@@ -117,6 +123,7 @@ struct CEmulatedReceiver::Impl {
         uint8_t tag[4] = {0, 0, 0, 0};
         uint8_t cb[8] = {0, 0, 0, 0, 0, 0, 0, 0};
         uint32_t nDataLen = 0;
+        uint32_t nInLeft = 0;  // IN bytes not delivered yet (strict mode)
         uint8_t nStatus = kStatusOk;
         bool bNoEffect = false;  // refused up front: the data phase only moves bytes
         InSource inSource = InSource::Zeros;
@@ -141,16 +148,30 @@ struct CEmulatedReceiver::Impl {
     mutable std::mutex m_mutex;
     std::string m_strRoot;  // canonical host path of the served folder
 
-    // Buses and devices. Records replaced by SetDevices are kept until the
-    // emulator goes, so a pointer the link still holds never dangles.
+    // Buses and devices. In lenient mode records replaced by SetDevices are
+    // kept until the emulator goes, so a pointer the link still holds never
+    // dangles; in strict mode find_devices frees them. m_vecDevices,
+    // m_vecPlugIds and m_vecDevNums run parallel to m_vecSpecs; a device's
+    // record is null in strict mode while it is off the bus.
+    bool m_bStrict = false;
     std::vector<EmuDeviceSpec> m_vecSpecs;
     std::vector<std::unique_ptr<struct usb_bus>> m_vecBuses;
     std::vector<std::unique_ptr<struct usb_device>> m_vecDevices;
+    std::vector<uint64_t> m_vecPlugIds;  // changes whenever the device (re)appears
+    std::vector<int> m_vecDevNums;       // device number on its bus
+    std::vector<int> m_vecBusLastNum;    // last device number given on each bus
+    uint64_t m_nLastPlugId = 0;
     std::vector<std::unique_ptr<struct usb_bus>> m_vecRetiredBuses;
     std::vector<std::unique_ptr<struct usb_device>> m_vecRetiredDevices;
+    bool m_bTopologyChanged = false;  // strict: SetDevices waits for find_devices
     std::vector<std::unique_ptr<EmuHandle>> m_vecHandles;
     bool m_bUnplugged = false;
     bool m_bLinkedUnplugged = false;  // the state the lists were last linked for
+    int m_nUnplugCountdown = 0;
+
+    // Strict mode: what the IN pipe holds ahead of the command under way
+    // (statuses and data the host did not read), oldest first.
+    std::deque<std::vector<uint8_t>> m_inPipe;
 
     // Receiver state.
     std::vector<std::string> m_vecCwd;  // components of the current folder
@@ -177,48 +198,100 @@ struct CEmulatedReceiver::Impl {
     // Call log.
     std::deque<EmuCall> m_log;
     uint64_t m_nCallCount = 0;
+    uint64_t m_nTransactionCount = 0;
     bool m_bRecord = true;
+
+    // Transfers from another USB stack (WireBulkWrite and the others): the
+    // handle that carries each device's transfers, and the part of an OUT
+    // data phase gathered so far.
+    std::map<size_t, EmuHandle*> m_mapWireHandles;
+    std::vector<uint8_t> m_vecWireOut;
 
     // ---- buses and devices ----
 
+    // Takes a new device list: fresh plug-ins and device numbers. Lenient
+    // mode builds the records at once and keeps the old ones; strict mode
+    // leaves the records to the next find_devices, which frees the old ones.
     void BuildDevices(const std::vector<EmuDeviceSpec>& vecSpecs) {
-        for (auto& p : m_vecBuses) m_vecRetiredBuses.push_back(std::move(p));
-        for (auto& p : m_vecDevices) m_vecRetiredDevices.push_back(std::move(p));
-        m_vecBuses.clear();
-        m_vecDevices.clear();
         m_vecSpecs = vecSpecs;
         int nBuses = 1;
         for (auto& spec : m_vecSpecs) {
             spec.bus = std::clamp(spec.bus, 0, kMaxBusIndex);
             nBuses = std::max(nBuses, spec.bus + 1);
         }
-        for (int i = 0; i < nBuses; ++i) {
+        m_vecBusLastNum.assign(size_t(nBuses), 0);
+        m_vecPlugIds.clear();
+        m_vecDevNums.clear();
+        for (const auto& spec : m_vecSpecs) {
+            m_vecPlugIds.push_back(++m_nLastPlugId);
+            m_vecDevNums.push_back(++m_vecBusLastNum[size_t(spec.bus)]);
+        }
+        for (auto& p : m_vecDevices)
+            if (p) m_vecRetiredDevices.push_back(std::move(p));
+        m_vecDevices.clear();
+        m_vecDevices.resize(m_vecSpecs.size());
+        if (m_bStrict) {
+            m_bTopologyChanged = true;
+            return;
+        }
+        for (auto& p : m_vecBuses) m_vecRetiredBuses.push_back(std::move(p));
+        m_vecBuses.clear();
+        BuildBuses();
+        for (size_t i = 0; i < m_vecSpecs.size(); ++i) m_vecDevices[i] = MakeRecord(i);
+        Relink();
+    }
+
+    void BuildBuses() {
+        for (size_t i = 0; i < m_vecBusLastNum.size(); ++i) {
             auto pBus = std::make_unique<struct usb_bus>();
-            std::snprintf(pBus->dirname, sizeof pBus->dirname, "%03d", i + 1);
+            std::snprintf(pBus->dirname, sizeof pBus->dirname, "%03d", int(i + 1));
             pBus->location = uint32_t(i + 1);
             m_vecBuses.push_back(std::move(pBus));
         }
-        std::vector<int> vecDevNum(size_t(nBuses), 0);
-        for (const auto& spec : m_vecSpecs) {
-            auto pDev = std::make_unique<struct usb_device>();
-            int nNum = ++vecDevNum[size_t(spec.bus)];
-            std::snprintf(pDev->filename, sizeof pDev->filename, "%03d", nNum);
-            pDev->bus = m_vecBuses[size_t(spec.bus)].get();
-            pDev->devnum = uint8_t(nNum);
-            pDev->descriptor.bLength = USB_DT_DEVICE_SIZE;
-            pDev->descriptor.bDescriptorType = USB_DT_DEVICE;
-            pDev->descriptor.bcdUSB = spec.bcdUSB;
-            pDev->descriptor.idVendor = spec.idVendor;
-            pDev->descriptor.idProduct = spec.idProduct;
-            pDev->descriptor.bNumConfigurations = 1;
-            m_vecDevices.push_back(std::move(pDev));
+    }
+
+    std::unique_ptr<struct usb_device> MakeRecord(size_t nIndex) const {
+        const EmuDeviceSpec& spec = m_vecSpecs[nIndex];
+        auto pDev = std::make_unique<struct usb_device>();
+        std::snprintf(pDev->filename, sizeof pDev->filename, "%03d", m_vecDevNums[nIndex]);
+        pDev->bus = m_vecBuses[size_t(spec.bus)].get();
+        pDev->devnum = uint8_t(m_vecDevNums[nIndex]);
+        pDev->descriptor.bLength = USB_DT_DEVICE_SIZE;
+        pDev->descriptor.bDescriptorType = USB_DT_DEVICE;
+        pDev->descriptor.bcdUSB = spec.bcdUSB;
+        pDev->descriptor.idVendor = spec.idVendor;
+        pDev->descriptor.idProduct = spec.idProduct;
+        pDev->descriptor.bNumConfigurations = 1;
+        return pDev;
+    }
+
+    // The device is on the bus now (an unplugged receiver is not).
+    bool OnBus(size_t nIndex) const { return !(m_bUnplugged && IsReceiverSpec(m_vecSpecs[nIndex])); }
+
+    // Strict find_devices: records follow the bus as the real library's do.
+    // A device still there under the same number keeps its record; a record
+    // whose device left (or came back under a new number) is freed.
+    void Rescan() {
+        if (m_bTopologyChanged) {
+            m_bTopologyChanged = false;
+            m_vecRetiredDevices.clear();
+            m_vecBuses.clear();
+            BuildBuses();
+        }
+        m_vecRetiredDevices.clear();
+        for (size_t i = 0; i < m_vecSpecs.size(); ++i) {
+            auto& pRecord = m_vecDevices[i];
+            const bool bSame = pRecord && pRecord->devnum == uint8_t(m_vecDevNums[i]);
+            if (pRecord && (!bSame || !OnBus(i))) pRecord.reset();
+            if (!pRecord && OnBus(i)) pRecord = MakeRecord(i);
         }
         Relink();
     }
 
-    // Relinks the lists when the plugged state changed since the last linking.
+    // Lenient mode: relinks the lists when the plugged state changed since
+    // the last linking.
     void RelinkIfChanged() {
-        if (m_bUnplugged != m_bLinkedUnplugged) Relink();
+        if (!m_bStrict && m_bUnplugged != m_bLinkedUnplugged) Relink();
     }
 
     // Rebuilds the next/prev lists from the records, leaving out the
@@ -235,10 +308,11 @@ struct CEmulatedReceiver::Impl {
         std::vector<struct usb_device*> vecLast(m_vecBuses.size(), nullptr);
         for (size_t i = 0; i < m_vecDevices.size(); ++i) {
             auto* pDev = m_vecDevices[i].get();
+            if (!pDev) continue;
             size_t nBus = size_t(m_vecSpecs[i].bus);
             pDev->next = nullptr;
             pDev->prev = nullptr;
-            if (m_bUnplugged && IsReceiverIds(pDev)) continue;
+            if (!OnBus(i)) continue;
             if (vecLast[nBus]) {
                 vecLast[nBus]->next = pDev;
                 pDev->prev = vecLast[nBus];
@@ -249,15 +323,47 @@ struct CEmulatedReceiver::Impl {
         }
     }
 
-    bool IsCurrentDevice(const struct usb_device* pDev) const {
-        for (const auto& p : m_vecDevices)
-            if (p.get() == pDev) return true;
-        return false;
+    // The index of the device whose current record pDev is; the pointer is
+    // only compared, never followed (it may be stale).
+    std::optional<size_t> DeviceIndex(const struct usb_device* pDev) const {
+        for (size_t i = 0; pDev && i < m_vecDevices.size(); ++i)
+            if (m_vecDevices[i].get() == pDev) return i;
+        return std::nullopt;
     }
 
-    // The device is on the bus: a current record, and not an unplugged receiver.
-    bool IsPresent(const struct usb_device* pDev) const {
-        return IsCurrentDevice(pDev) && !(m_bUnplugged && IsReceiverIds(pDev));
+    // The handle's device is on the bus under the plug-in it was opened on.
+    bool IsPresent(const EmuHandle& handle) const {
+        return handle.nDevice < m_vecSpecs.size() && m_vecPlugIds[handle.nDevice] == handle.nPlugId &&
+               OnBus(handle.nDevice);
+    }
+
+    void SetUnplugged(bool bUnplugged) {
+        if (bUnplugged == m_bUnplugged) return;
+        m_bUnplugged = bUnplugged;
+        if (!m_bStrict) return;
+        // Strict: the receiver loses power and state; its handles die for
+        // good, and it comes back as a new device under a new number.
+        for (size_t i = 0; i < m_vecSpecs.size(); ++i) {
+            if (!IsReceiverSpec(m_vecSpecs[i])) continue;
+            m_vecPlugIds[i] = ++m_nLastPlugId;
+            if (bUnplugged) continue;
+            int& nLast = m_vecBusLastNum[size_t(m_vecSpecs[i].bus)];
+            nLast = nLast >= 127 ? 1 : nLast + 1;  // device numbers 1..127, as on a real bus
+            m_vecDevNums[i] = nLast;
+        }
+        if (bUnplugged) {
+            ResetReceiver();
+            m_vecCwd.clear();
+        }
+    }
+
+    // What a reset request or a power loss clears: the open file, the
+    // command under way, everything the IN pipe still holds, the snapshot.
+    void ResetReceiver() {
+        CloseFile();
+        m_pending = Pending{};
+        m_inPipe.clear();
+        DropSnapshot();
     }
 
     EmuHandle* FindHandle(usb_dev_handle* h) {
@@ -271,15 +377,23 @@ struct CEmulatedReceiver::Impl {
     int CheckHandle(usb_dev_handle* h, EmuHandle** ppHandle) {
         EmuHandle* p = FindHandle(h);
         if (!p) return kErrInvalid;
-        if (!IsPresent(p->pDevice)) return kErrNoDevice;
+        if (!IsPresent(*p)) return kErrNoDevice;
         if (ppHandle) *ppHandle = p;
         return 0;
+    }
+
+    // Counts a bulk or control call for FailCall and UnplugAtCall; pulls the
+    // cable first when UnplugAtCall picked this call.
+    void CountTransaction() {
+        if (m_nUnplugCountdown > 0 && --m_nUnplugCountdown == 0) SetUnplugged(true);
     }
 
     // ---- call log ----
 
     void Log(EmuCall&& call) {
         ++m_nCallCount;
+        if (call.kind == EmuCall::BulkWrite || call.kind == EmuCall::BulkRead || call.kind == EmuCall::ControlMsg)
+            ++m_nTransactionCount;
         call.when = std::chrono::steady_clock::now();
         if (!m_bRecord) {
             call.data.clear();
@@ -454,8 +568,35 @@ struct CEmulatedReceiver::Impl {
         return op == 'M' || op == 'N' || op == 'P' || op == 'R' || op == 'S' || op == 'T' || op == 'V';
     }
 
+    // Strict mode, when a new command replaces the one under way: what that
+    // one still owes the IN pipe (the rest of its IN data, its status) stays
+    // there, in order. A command still waiting for its OUT data ends with a
+    // phase error.
+    void QueueUnread() {
+        if (!m_bStrict) return;
+        Pending& p = m_pending;
+        if (p.phase == Phase::Idle) return;
+        if (p.phase == Phase::DataOut) p.nStatus = kStatusPhaseError;
+        if (p.phase == Phase::DataIn && p.nInLeft > 0) {
+            std::vector<uint8_t> vecData(std::min(p.nInLeft, kMaxPipeBytes));
+            FillIn(vecData.data(), vecData.size(), vecData.size());
+            m_inPipe.push_back(std::move(vecData));
+        }
+        m_inPipe.push_back(StatusWrapper());
+        p = Pending{};
+    }
+
+    std::vector<uint8_t> StatusWrapper() const {
+        std::vector<uint8_t> vecCsw = {'U', 'S', 'B', 'S'};
+        vecCsw.insert(vecCsw.end(), m_pending.tag, m_pending.tag + 4);
+        vecCsw.resize(kCswSize, 0);
+        vecCsw[12] = m_pending.nStatus;
+        return vecCsw;
+    }
+
     // Handles a 23-byte write that arrives where a wrapper is expected.
     void StartCommand(const uint8_t* pBytes) {
+        QueueUnread();
         m_pending = Pending{};
         Pending& p = m_pending;
         std::memcpy(p.tag, pBytes + 4, 4);
@@ -485,6 +626,7 @@ struct CEmulatedReceiver::Impl {
             return;
         }
         p.phase = Phase::DataIn;
+        p.nInLeft = p.nDataLen;
         p.inSource = InSource::Zeros;
         if (!bSignature || !bKnown || !bDirectionOk) return;
         // The queries deliver their data even when refused; they change nothing.
@@ -754,6 +896,7 @@ struct CEmulatedReceiver::Impl {
     }
 
     int DoBulkWrite(usb_dev_handle* h, int ep, const uint8_t* pBytes, int nSize) {
+        CountTransaction();
         if (int nErr = CheckHandle(h, nullptr)) return nErr;
         if (ep != kEpOut || nSize < 0 || (!pBytes && nSize > 0)) return kErrInvalid;
         if (TakeInjectedFailure()) {
@@ -777,6 +920,7 @@ struct CEmulatedReceiver::Impl {
         if (nSize == kCbwSize) StartCommand(pBytes);
         else if (nSize > 0) {
             // Too short or too long for a wrapper: answered with a refused status.
+            QueueUnread();
             m_pending = Pending{};
             if (nSize >= 8) std::memcpy(m_pending.tag, pBytes + 4, 4);
             m_pending.phase = Phase::Status;
@@ -808,10 +952,13 @@ struct CEmulatedReceiver::Impl {
     }
 
     int DoBulkRead(usb_dev_handle* h, int ep, uint8_t* pOut, int nSize) {
+        CountTransaction();
         if (int nErr = CheckHandle(h, nullptr)) return nErr;
         if (ep != kEpIn || nSize < 0 || (!pOut && nSize > 0)) return kErrInvalid;
         if (TakeInjectedFailure()) {
-            DataPhaseFailed(Phase::DataIn);
+            // Lenient: the data phase is dropped. Strict: whatever was in
+            // flight stays in the pipe for the next read.
+            if (!m_bStrict) DataPhaseFailed(Phase::DataIn);
             return kErrIo;
         }
         if (nSize == 0) return 0;
@@ -820,30 +967,60 @@ struct CEmulatedReceiver::Impl {
         auto Shorten = [this](size_t n) {
             return n > size_t(std::max(m_nShortReads, 0)) ? n - size_t(std::max(m_nShortReads, 0)) : 0;
         };
+        if (m_bStrict && m_inPipe.empty() && p.phase == Phase::Status) {
+            m_inPipe.push_back(StatusWrapper());
+            p = Pending{};
+        }
+        if (m_bStrict && !m_inPipe.empty()) {
+            // One read never runs past the end of what the device queued as
+            // one transfer; what it does not take stays at the head.
+            std::vector<uint8_t>& vecHead = m_inPipe.front();
+            size_t nTake = std::min(size_t(nSize), vecHead.size());
+            size_t nDeliver = Shorten(nTake);
+            std::memcpy(pOut, vecHead.data(), nDeliver);
+            vecHead.erase(vecHead.begin(), vecHead.begin() + std::ptrdiff_t(nTake));
+            if (vecHead.empty()) m_inPipe.pop_front();
+            return int(nDeliver);
+        }
         if (p.phase == Phase::DataIn) {
-            size_t nDeliver = Shorten(std::min<uint64_t>(uint64_t(nSize), p.nDataLen));
-            if (p.inSource == InSource::File) {
-                ReadChunk(pOut, nDeliver);
-            } else {
-                size_t nBytes = p.inSource == InSource::Bytes ? std::min(nDeliver, p.vecIn.size()) : 0;
-                if (nBytes) std::memcpy(pOut, p.vecIn.data(), nBytes);
-                std::memset(pOut + nBytes, 0, nDeliver - nBytes);
+            const uint64_t nLeft = m_bStrict ? p.nInLeft : p.nDataLen;
+            size_t nTake = size_t(std::min<uint64_t>(uint64_t(nSize), nLeft));
+            size_t nDeliver = Shorten(nTake);
+            FillIn(pOut, nDeliver, nTake);
+            if (m_bStrict && nDeliver == nTake && nTake < nLeft) {
+                p.nInLeft -= uint32_t(nTake);  // the rest stays in flight
+                return int(nDeliver);
             }
+            // Lenient, or a short packet: the data phase is over.
             p.vecIn.clear();
             p.vecIn.shrink_to_fit();
+            p.nInLeft = 0;
             p.phase = Phase::Status;
             return int(nDeliver);
         }
         if (p.phase == Phase::Status) {
-            uint8_t csw[kCswSize] = {'U', 'S', 'B', 'S'};
-            std::memcpy(csw + 4, p.tag, 4);
-            csw[12] = p.nStatus;
+            std::vector<uint8_t> vecCsw = StatusWrapper();
             size_t nDeliver = Shorten(std::min<size_t>(size_t(nSize), kCswSize));
-            std::memcpy(pOut, csw, nDeliver);
+            std::memcpy(pOut, vecCsw.data(), nDeliver);
             p = Pending{};
             return int(nDeliver);
         }
         return kErrTimedOut;  // nothing to send
+    }
+
+    // nDeliver bytes of the IN data phase into pOut, from its source, after
+    // which nTake bytes of it count as gone (more than delivered when a
+    // short read loses some).
+    void FillIn(uint8_t* pOut, size_t nDeliver, size_t nTake) {
+        Pending& p = m_pending;
+        if (p.inSource == InSource::File) {
+            ReadChunk(pOut, nDeliver);
+            return;
+        }
+        size_t nBytes = p.inSource == InSource::Bytes ? std::min(nDeliver, p.vecIn.size()) : 0;
+        if (nBytes) std::memcpy(pOut, p.vecIn.data(), nBytes);
+        std::memset(pOut + nBytes, 0, nDeliver - nBytes);
+        p.vecIn.erase(p.vecIn.begin(), p.vecIn.begin() + std::ptrdiff_t(std::min(nTake, p.vecIn.size())));
     }
 
     int ControlMsg(usb_dev_handle* h, int nType, int nRequest, int nValue, int nIndex, char* pBytes,
@@ -866,6 +1043,7 @@ struct CEmulatedReceiver::Impl {
     }
 
     int DoControl(usb_dev_handle* h, int nType, int nRequest, uint8_t* pBytes, int nSize) {
+        CountTransaction();
         if (int nErr = CheckHandle(h, nullptr)) return nErr;
         if (nSize < 0 || (!pBytes && nSize > 0)) return kErrInvalid;
         if (TakeInjectedFailure()) return kErrIo;
@@ -873,10 +1051,9 @@ struct CEmulatedReceiver::Impl {
         if (nRequest != 0xCF && nRequest != 0xCE && nRequest != 0xFF) return kErrPipe;
         if (nType != 0x40 && nType != 0xC0) return kErrPipe;
         if (nRequest == 0xFF) {
-            // Reset: the open file is closed and any command under way forgotten.
-            CloseFile();
-            m_pending = Pending{};
-            DropSnapshot();
+            // Reset: the open file is closed, any command under way forgotten
+            // and the IN pipe flushed.
+            ResetReceiver();
         }
         if (nType == 0x40) return nSize;
         const uint8_t reply[2] = {0x01, 0x00};
@@ -917,7 +1094,8 @@ int EmuFindDevices() {
     Impl* p = g_pActive.load();
     if (!p) return 0;
     std::lock_guard lock(p->m_mutex);
-    p->RelinkIfChanged();
+    if (p->m_bStrict) p->Rescan();
+    else p->RelinkIfChanged();
     p->LogSimple(EmuCall::FindDevices, 0, 0);
     return 0;
 }
@@ -937,9 +1115,11 @@ usb_dev_handle* EmuOpen(struct usb_device* pDev) {
     if (!p) return nullptr;
     std::lock_guard lock(p->m_mutex);
     usb_dev_handle* h = nullptr;
-    if (!p->m_bFailOpen && pDev && p->IsPresent(pDev)) {
+    std::optional<size_t> nIndex = p->DeviceIndex(pDev);
+    if (!p->m_bFailOpen && nIndex && p->OnBus(*nIndex)) {
         auto pHandle = std::make_unique<EmuHandle>();
-        pHandle->pDevice = pDev;
+        pHandle->nDevice = *nIndex;
+        pHandle->nPlugId = p->m_vecPlugIds[*nIndex];
         h = reinterpret_cast<usb_dev_handle*>(pHandle.get());
         p->m_vecHandles.push_back(std::move(pHandle));
     }
@@ -1054,7 +1234,27 @@ void CEmulatedReceiver::SetDevices(const std::vector<EmuDeviceSpec>& devices) {
 
 void CEmulatedReceiver::SetUnplugged(bool bUnplugged) {
     std::lock_guard lock(m_pImpl->m_mutex);
-    m_pImpl->m_bUnplugged = bUnplugged;
+    m_pImpl->SetUnplugged(bUnplugged);
+}
+
+void CEmulatedReceiver::UnplugAtCall(int nNth) {
+    std::lock_guard lock(m_pImpl->m_mutex);
+    m_pImpl->m_nUnplugCountdown = std::max(nNth, 0);
+}
+
+void CEmulatedReceiver::SetStrict(bool bStrict) {
+    std::lock_guard lock(m_pImpl->m_mutex);
+    Impl& impl = *m_pImpl;
+    if (impl.m_bStrict == bStrict) return;
+    impl.m_bStrict = bStrict;
+    if (!bStrict) {
+        // Back to lenient: the lists are linked at once again.
+        impl.m_inPipe.clear();
+        if (impl.m_bTopologyChanged) impl.Rescan();
+        for (size_t i = 0; i < impl.m_vecDevices.size(); ++i)
+            if (!impl.m_vecDevices[i]) impl.m_vecDevices[i] = impl.MakeRecord(i);
+        impl.Relink();
+    }
 }
 
 struct usb_device* CEmulatedReceiver::DeviceRecord(size_t nIndex) {
@@ -1123,6 +1323,7 @@ void CEmulatedReceiver::ClearCalls() {
     std::lock_guard lock(m_pImpl->m_mutex);
     m_pImpl->m_log.clear();
     m_pImpl->m_nCallCount = 0;
+    m_pImpl->m_nTransactionCount = 0;
 }
 
 void CEmulatedReceiver::SetRecordData(bool bRecord) {
@@ -1135,6 +1336,11 @@ uint64_t CEmulatedReceiver::CallCount() const {
     return m_pImpl->m_nCallCount;
 }
 
+uint64_t CEmulatedReceiver::TransactionCount() const {
+    std::lock_guard lock(m_pImpl->m_mutex);
+    return m_pImpl->m_nTransactionCount;
+}
+
 std::string CEmulatedReceiver::CurrentDir() const {
     std::lock_guard lock(m_pImpl->m_mutex);
     return Impl::JoinReceiver(m_pImpl->m_vecCwd);
@@ -1143,4 +1349,64 @@ std::string CEmulatedReceiver::CurrentDir() const {
 bool CEmulatedReceiver::FileOpen() const {
     std::lock_guard lock(m_pImpl->m_mutex);
     return m_pImpl->m_bFileOpen;
+}
+
+// ---- Transfers from another USB stack ----
+
+namespace {
+
+// The handle that carries device nDevice's transfers; a new one once the
+// device was plugged in again. Null for a device that does not exist.
+usb_dev_handle* WireHandle(Impl& impl, size_t nDevice) {
+    if (nDevice >= impl.m_vecSpecs.size()) return nullptr;
+    EmuHandle*& pWire = impl.m_mapWireHandles[nDevice];
+    if (!pWire || pWire->nPlugId != impl.m_vecPlugIds[nDevice]) {
+        auto pHandle = std::make_unique<EmuHandle>();
+        pHandle->nDevice = nDevice;
+        pHandle->nPlugId = impl.m_vecPlugIds[nDevice];
+        pWire = pHandle.get();
+        impl.m_vecHandles.push_back(std::move(pHandle));
+    }
+    return reinterpret_cast<usb_dev_handle*>(pWire);
+}
+
+}  // namespace
+
+int CEmulatedReceiver::WireBulkWrite(size_t nDevice, int nEp, const uint8_t* pBytes, int nSize) {
+    std::lock_guard lock(m_pImpl->m_mutex);
+    Impl& impl = *m_pImpl;
+    usb_dev_handle* h = WireHandle(impl, nDevice);
+    int nDelayBytes = 0;
+    const Impl::Pending& pending = impl.m_pending;
+    const bool bWrapper = nSize == kCbwSize && pBytes && std::memcmp(pBytes, "USBC", 4) == 0;
+    // Gather an OUT data phase that comes in pieces; a whole one, or a new
+    // wrapper where nothing is gathered yet, goes on as it is.
+    const bool bGather = h && nEp == kEpOut && pBytes && nSize > 0 && pending.phase == Impl::Phase::DataOut &&
+                         (!impl.m_vecWireOut.empty() || (uint32_t(nSize) < pending.nDataLen && !bWrapper));
+    if (!bGather) {
+        impl.m_vecWireOut.clear();
+        return impl.BulkWrite(h, nEp, reinterpret_cast<const char*>(pBytes), nSize, 0, nDelayBytes);
+    }
+    impl.m_vecWireOut.insert(impl.m_vecWireOut.end(), pBytes, pBytes + nSize);
+    if (impl.m_vecWireOut.size() < pending.nDataLen) return nSize;
+    std::vector<uint8_t> vecPhase;
+    vecPhase.swap(impl.m_vecWireOut);
+    int nResult = impl.BulkWrite(h, nEp, reinterpret_cast<const char*>(vecPhase.data()), int(vecPhase.size()), 0,
+                                 nDelayBytes);
+    return nResult < 0 ? nResult : nSize;
+}
+
+int CEmulatedReceiver::WireBulkRead(size_t nDevice, int nEp, uint8_t* pBytes, int nSize) {
+    std::lock_guard lock(m_pImpl->m_mutex);
+    usb_dev_handle* h = WireHandle(*m_pImpl, nDevice);
+    int nDelayBytes = 0;
+    return m_pImpl->BulkRead(h, nEp, reinterpret_cast<char*>(pBytes), nSize, 0, nDelayBytes);
+}
+
+int CEmulatedReceiver::WireControl(size_t nDevice, int nRequestType, int nRequest, int nValue, int nIndex,
+                                   uint8_t* pBytes, int nSize) {
+    std::lock_guard lock(m_pImpl->m_mutex);
+    usb_dev_handle* h = WireHandle(*m_pImpl, nDevice);
+    return m_pImpl->ControlMsg(h, nRequestType, nRequest, nValue, nIndex, reinterpret_cast<char*>(pBytes), nSize,
+                               0);
 }

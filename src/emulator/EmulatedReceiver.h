@@ -14,6 +14,17 @@
 // size, -5 a failure injected by FailCall, -32 a control request the device
 // does not know or FailControl, -110 a read with nothing to deliver.
 // Calls may come from several threads; the emulator must outlive them.
+//
+// Two modes. Lenient (the default) forgives a host that falls out of step: a
+// new wrapper drops a status nobody read, a failed IN data phase drops its
+// data, and device records live as long as the emulator. Strict behaves as
+// a real bulk-only device on a real bus: the IN pipe keeps every status and
+// every byte of data the host did not read, in order, until it is read or a
+// reset request (0xFF) flushes it; a receiver that is unplugged loses its
+// state and its open handles for good and comes back under a new device
+// number; and bus and device records change only at find_devices, which
+// frees the records of devices that left as the real library does (a stale
+// usb_device pointer then points at freed memory).
 #pragma once
 
 #include <chrono>
@@ -67,7 +78,13 @@ public:
     // serves the same folder.
     void SetDevices(const std::vector<EmuDeviceSpec>& devices);
     void SetUnplugged(bool bUnplugged);  // the receiver leaves the bus list; its calls fail
+    // The n-th bulk or control call from now (1 = next) finds the receiver
+    // unplugged, as if the cable were pulled just before it; 0 cancels.
+    void UnplugAtCall(int nNth);
     struct usb_device* DeviceRecord(size_t nIndex);  // record of the n-th device of SetDevices
+
+    // Strict or lenient mode (lenient by default); see the top of this file.
+    void SetStrict(bool bStrict);
 
     // Disk figures; by default the served folder's real file-system figures.
     void SetDiskSpace(uint64_t nFree, uint64_t nTotal);
@@ -101,10 +118,26 @@ public:
     void ClearCalls();
     void SetRecordData(bool bRecord);  // keep the bytes of each call (on by default)
     uint64_t CallCount() const;        // calls since construction or ClearCalls
+    // Bulk and control calls since construction or ClearCalls: the calls that
+    // FailCall and UnplugAtCall count.
+    uint64_t TransactionCount() const;
 
     // Receiver state, for tests.
     std::string CurrentDir() const;  // receiver path, "/" at start
     bool FileOpen() const;           // a file is open for 'M'..'N'
+
+    // ---- Transfers from another USB stack ----
+    // The receiver's side of bulk and control transfers that reach it some
+    // other way than through the UsbApi table (the usbfs tests run the real
+    // libusb against it). nDevice is the device's index in SetDevices; the
+    // results are those of the table's calls. The OUT pipe is a byte stream
+    // here: an OUT data phase that the host splits over several transfers is
+    // gathered until it is complete. An IN transfer shorter than the data
+    // phase leaves the rest in the pipe only in strict mode.
+    int WireBulkWrite(size_t nDevice, int nEp, const uint8_t* pBytes, int nSize);
+    int WireBulkRead(size_t nDevice, int nEp, uint8_t* pBytes, int nSize);
+    int WireControl(size_t nDevice, int nRequestType, int nRequest, int nValue, int nIndex,
+                    uint8_t* pBytes, int nSize);
 
     struct Impl;
 

@@ -886,3 +886,175 @@ TEST_F(EmulatorTest, BusSpeedSlowsEachTransaction) {
 }
 
 }  // namespace
+
+// ---- strict mode ----
+
+namespace {
+
+Bytes ReadIn(usb_dev_handle* h, int nSize) {
+    Bytes b(size_t(nSize), 0);
+    int n = Usb().bulk_read(h, 0x81, reinterpret_cast<char*>(b.data()), nSize, 1000);
+    b.resize(size_t(std::max(n, 0)));
+    return n < 0 ? Bytes{uint8_t(-n), 0xEE, 0xEE} : b;  // an error shows as its errno and two markers
+}
+
+Bytes ErrorRead(int nErr) { return Bytes{uint8_t(nErr), 0xEE, 0xEE}; }
+
+Bytes Csw(uint32_t nTag, uint8_t nStatus) {
+    Bytes b = {'U', 'S', 'B', 'S', uint8_t(nTag), uint8_t(nTag >> 8), uint8_t(nTag >> 16), uint8_t(nTag >> 24),
+               0, 0, 0, 0, nStatus};
+    return b;
+}
+
+}  // namespace
+
+// Free 0x0102030405 and total 7: the 16 bytes 'L' delivers.
+class PipeTest : public EmulatorTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        EmulatorTest::SetUp();
+        m_pEmu->SetStrict(GetParam());
+        m_pEmu->SetDiskSpace(4000000005ULL, 7);
+        m_disk = {4, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0, 7, 0, 0, 0};
+    }
+    void Send(const Bytes& b) {
+        ASSERT_EQ(Usb().bulk_write(m_h, 0x01, reinterpret_cast<const char*>(b.data()), int(b.size()), 1000),
+                  int(b.size()));
+    }
+    bool Strict() const { return GetParam(); }
+    Bytes m_disk;
+};
+
+TEST_P(PipeTest, AStatusNotReadStaysQueuedOnlyInStrictMode) {
+    constexpr uint32_t kOld = 77;
+    Send(Wrapper('V', 2, false, {}, kOld));
+    Send(PathPayload("/"));
+    Send(Wrapper('L', 16, true));
+    if (!Strict()) {
+        EXPECT_EQ(ReadIn(m_h, 16), m_disk);
+        EXPECT_EQ(ReadIn(m_h, 13), Csw(kTag, 0));
+        return;
+    }
+    // The old status is still first in the pipe: a read takes it and no more.
+    EXPECT_EQ(ReadIn(m_h, 16), Csw(kOld, 0));
+    // The data phase then comes in pieces of the sizes asked.
+    EXPECT_EQ(ReadIn(m_h, 13), Bytes(m_disk.begin(), m_disk.begin() + 13));
+    EXPECT_EQ(ReadIn(m_h, 13), Bytes(m_disk.begin() + 13, m_disk.end()));
+    EXPECT_EQ(ReadIn(m_h, 13), Csw(kTag, 0));
+    EXPECT_EQ(ReadIn(m_h, 13), ErrorRead(ETIMEDOUT));
+}
+
+TEST_P(PipeTest, DataOfAFailedInPhaseStaysInTheStrictPipe) {
+    Send(Wrapper('L', 16, true));
+    m_pEmu->FailCall(1);
+    EXPECT_EQ(ReadIn(m_h, 16), ErrorRead(EIO));
+    if (!Strict()) {
+        EXPECT_EQ(ReadIn(m_h, 13), Csw(kTag, 2));  // the data phase was dropped
+        return;
+    }
+    // A status-sized recovery read meets the data still in flight.
+    EXPECT_EQ(ReadIn(m_h, 13), Bytes(m_disk.begin(), m_disk.begin() + 13));
+    // A new command: the rest of the old data and its status come first.
+    Send(Wrapper('J', 4, true, {}, 5));
+    EXPECT_EQ(ReadIn(m_h, 4), Bytes(m_disk.begin() + 13, m_disk.end()));
+    EXPECT_EQ(ReadIn(m_h, 4), Bytes({'U', 'S', 'B', 'S'}));
+    const Bytes csw = Csw(kTag, 0);
+    EXPECT_EQ(ReadIn(m_h, 13), Bytes(csw.begin() + 4, csw.end()));
+    EXPECT_EQ(ReadIn(m_h, 4), (Bytes{0, 0, 0, 0}));
+    EXPECT_EQ(ReadIn(m_h, 13), Csw(5, 0));
+}
+
+TEST_P(PipeTest, ResetFlushesThePipeAndTheOpenFile) {
+    WriteFile(m_strRoot + "/f", "abcdefgh");
+    ASSERT_EQ(RunOut('M', PathPayload("/f"), OpenParams(1, 0)).Status(), 0);
+    Send(Wrapper('O', 8, true));
+    m_pEmu->FailCall(1);
+    EXPECT_EQ(ReadIn(m_h, 8), ErrorRead(EIO));
+    Send(Wrapper('V', 2, false));
+    Send(PathPayload("/"));
+    ASSERT_EQ(Usb().control_msg(m_h, 0x40, 0xFF, 0, 0, nullptr, 0, 1000), 0);
+    char reply[2];
+    ASSERT_EQ(Usb().control_msg(m_h, 0xC0, 0xFF, 0, 0, reply, 2, 1000), 2);
+    EXPECT_FALSE(m_pEmu->FileOpen());
+    EXPECT_EQ(ReadIn(m_h, 13), ErrorRead(ETIMEDOUT));
+    EXPECT_EQ(RunIn('L', 16).in, m_disk);
+    EXPECT_EQ(Count(), 1u);
+}
+
+TEST_P(PipeTest, UnplugAtTheNthCallAndTheTransactionCount) {
+    m_pEmu->ClearCalls();
+    m_pEmu->UnplugAtCall(2);
+    Reply r = RunIn('L', 16);
+    EXPECT_EQ(r.nWrite, 23);
+    EXPECT_EQ(r.nData, -ENODEV);
+    EXPECT_EQ(r.nCsw, -ENODEV);
+    EXPECT_EQ(m_pEmu->TransactionCount(), 3u);
+    Usb().find_devices();
+    EXPECT_EQ(Usb().get_busses()->devices, nullptr);
+    m_pEmu->SetUnplugged(false);
+    Usb().find_devices();
+    ASSERT_NE(Usb().get_busses()->devices, nullptr);
+    // Lenient: the old handle works again. Strict: it died with the cable.
+    EXPECT_EQ(RunIn('L', 16).nWrite, Strict() ? -ENODEV : 23);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, PipeTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Strict" : "Lenient";
+                         });
+
+// In strict mode records follow the bus as the real library's do: kept while
+// their device stays, freed at the rescan after it left, and a receiver that
+// comes back is a new device with a new number, a new record and no state.
+TEST_F(EmulatorTest, StrictRecordsFollowTheBus) {
+    m_pEmu->SetStrict(true);
+    Usb().find_devices();
+    struct usb_device* pFirst = Usb().get_busses()->devices;
+    ASSERT_NE(pFirst, nullptr);
+    Usb().find_devices();
+    EXPECT_EQ(Usb().get_busses()->devices, pFirst);
+    const std::string strOldFile = pFirst->filename;
+    ASSERT_EQ(PathStatus('S', "/d"), 0);
+    ASSERT_EQ(PathStatus('V', "/d"), 0);
+
+    m_pEmu->SetUnplugged(true);
+    EXPECT_EQ(RunIn('L', 16).nWrite, -ENODEV);
+    EXPECT_EQ(Usb().get_busses()->devices, pFirst);  // the list changes at the rescan only
+    Usb().find_devices();
+    EXPECT_EQ(Usb().get_busses()->devices, nullptr);
+    EXPECT_EQ(m_pEmu->DeviceRecord(0), nullptr);
+
+    m_pEmu->SetUnplugged(false);
+    Usb().find_devices();
+    struct usb_device* pBack = Usb().get_busses()->devices;
+    ASSERT_NE(pBack, nullptr);
+    EXPECT_EQ(pBack, m_pEmu->DeviceRecord(0));
+    EXPECT_NE(std::string(pBack->filename), strOldFile);
+    EXPECT_EQ(RunIn('L', 16).nWrite, -ENODEV);
+    Usb().close(m_h);
+    m_h = Usb().open(pBack);
+    ASSERT_NE(m_h, nullptr);
+    EXPECT_EQ(m_pEmu->CurrentDir(), "/");
+    EXPECT_EQ(RunIn('L', 16).Status(), 0);
+}
+
+TEST_F(EmulatorTest, StrictDeviceListChangesAtTheRescan) {
+    m_pEmu->SetStrict(true);
+    struct usb_bus* pOldBus = Usb().get_busses();
+    m_pEmu->SetDevices({{1, uint16_t(RECEIVER_VID), uint16_t(RECEIVER_PID), 0x0110}});
+    EXPECT_EQ(Usb().get_busses(), pOldBus);
+    EXPECT_EQ(RunIn('L', 16).nWrite, -ENODEV);  // the old device has gone
+    Usb().find_busses();
+    Usb().find_devices();
+    struct usb_bus* pBus = Usb().get_busses();
+    ASSERT_NE(pBus, nullptr);
+    ASSERT_NE(pBus->next, nullptr);
+    ASSERT_NE(pBus->next->devices, nullptr);
+    EXPECT_EQ(pBus->next->devices->descriptor.bcdUSB, 0x0110);
+    EXPECT_EQ(pBus->next->devices->bus, pBus->next);
+    // Back to lenient: the lists are there at once again.
+    m_pEmu->SetStrict(false);
+    m_pEmu->SetUnplugged(true);
+    m_pEmu->SetUnplugged(false);
+    EXPECT_NE(m_pEmu->DeviceRecord(0), nullptr);
+}
