@@ -114,19 +114,47 @@ bool ReadChildren(int nFd, std::vector<ChildEntry>& out)
     return bOk;
 }
 
+// What one tree delete carries through its walk.
+struct TreeWalk {
+    const HostDeleteCallback& onDeleted;
+    const HostLeftCallback& onLeft;
+    const hostfs_detail::HostFolderFsProbe& probe;
+    uint64_t nTreeDev = 0;  // the file system the walk stays on
+    std::error_code ecFirst;
+};
+
+// A folder on another file system, or a mount root: left whole and named.
+void LeaveFolder(TreeWalk& walk, const std::string& strShown)
+{
+    NoteFailure(walk.ecFirst, EXDEV);
+    if (walk.onLeft)
+        walk.onLeft(strShown);
+}
+
 // Deletes the folder pName (relative to nParentFd, known to be a real folder
 // when it was looked at) with its contents; strShown is its full path for the
 // callback. Every folder is opened relative to its parent's descriptor with
-// O_NOFOLLOW, so a folder swapped for a link meanwhile is never entered.
+// O_NOFOLLOW, so a folder swapped for a link meanwhile is never entered, and
+// its device is checked again once it is open, so a mount made meanwhile is
+// never entered either.
 void DeleteTreeAt(int nParentFd, const char* pName, const std::string& strShown, const struct stat& st,
-                  const HostDeleteCallback& onDeleted, std::error_code& ecFirst)
+                  TreeWalk& walk)
 {
     MakeFolderUsable(nParentFd, pName, st);
     {
         CFd dir(openat(nParentFd, pName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         std::vector<ChildEntry> children;
+        if (dir.Get() >= 0) {
+            struct stat stOpen {};
+            if (fstat(dir.Get(), &stOpen) == 0 && (stOpen.st_dev != st.st_dev || stOpen.st_ino != st.st_ino)) {
+                // Not the folder that was looked at: a mount (or a new folder)
+                // took its place meanwhile.
+                LeaveFolder(walk, strShown);
+                return;
+            }
+        }
         if (dir.Get() < 0 || !ReadChildren(dir.Get(), children))
-            NoteFailure(ecFirst, errno);
+            NoteFailure(walk.ecFirst, errno);
         for (const ChildEntry& child : children) {
             const std::string strChild = JoinHostPath(strShown, child.strName);
             struct stat stChild {};
@@ -134,25 +162,30 @@ void DeleteTreeAt(int nParentFd, const char* pName, const std::string& strShown,
             if (child.nType == DT_DIR || child.nType == DT_UNKNOWN) {
                 if (fstatat(dir.Get(), child.strName.c_str(), &stChild, AT_SYMLINK_NOFOLLOW) != 0) {
                     if (errno != ENOENT)  // vanished meanwhile: nothing to delete
-                        NoteFailure(ecFirst, errno);
+                        NoteFailure(walk.ecFirst, errno);
                     continue;
                 }
                 bFolder = S_ISDIR(stChild.st_mode);
             }
             if (bFolder) {
-                DeleteTreeAt(dir.Get(), child.strName.c_str(), strChild, stChild, onDeleted, ecFirst);
+                const hostfs_detail::HostFolderFs fs =
+                    walk.probe(dir.Get(), child.strName.c_str(), strChild, stChild);
+                if (fs.nDev != walk.nTreeDev || fs.bMountRoot)
+                    LeaveFolder(walk, strChild);
+                else
+                    DeleteTreeAt(dir.Get(), child.strName.c_str(), strChild, stChild, walk);
             } else {
                 if (const int nErr = RemoveFileAt(dir.Get(), child.strName.c_str(), child.nType == DT_LNK))
-                    NoteFailure(ecFirst, nErr);
-                if (onDeleted)
-                    onDeleted(false, strChild);
+                    NoteFailure(walk.ecFirst, nErr);
+                if (walk.onDeleted)
+                    walk.onDeleted(false, strChild);
             }
         }
     }
     if (unlinkat(nParentFd, pName, AT_REMOVEDIR) != 0)
-        NoteFailure(ecFirst, errno);
-    if (onDeleted)
-        onDeleted(true, strShown);
+        NoteFailure(walk.ecFirst, errno);
+    if (walk.onDeleted)
+        walk.onDeleted(true, strShown);
 }
 
 std::string WithoutTrailingSeparators(const std::string& str)
@@ -231,7 +264,23 @@ std::error_code DeleteHostFile(const std::string& strPath)
     return unlink(strPath.c_str()) == 0 ? std::error_code{} : LastError();
 }
 
-std::error_code DeleteHostFolderTree(const std::string& strPath, const HostDeleteCallback& onDeleted)
+namespace hostfs_detail {
+
+HostFolderFs ProbeHostFolderFs(int nDirFd, const char* pName, const std::string& /*strPath*/, const struct stat& st)
+{
+    HostFolderFs fs;
+    fs.nDev = static_cast<uint64_t>(st.st_dev);
+    // A bind mount of a folder of the same file system keeps the device
+    // number; the kernel marks the root of every mount (Linux 5.8 and later).
+    struct statx stx {};
+    if (statx(nDirFd, pName, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BASIC_STATS, &stx) == 0 &&
+        (stx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0)
+        fs.bMountRoot = (stx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    return fs;
+}
+
+std::error_code DeleteHostFolderTreeWith(const std::string& strPath, const HostDeleteCallback& onDeleted,
+                                         const HostLeftCallback& onLeft, const HostFolderFsProbe& probe)
 {
     const std::string strFolder = WithoutTrailingSeparators(strPath);
     if (strFolder.empty() || IsHostRoot(strFolder))
@@ -246,18 +295,45 @@ std::error_code DeleteHostFolderTree(const std::string& strPath, const HostDelet
             onDeleted(false, strFolder);
         return ec;
     }
-    std::error_code ecFirst;
-    DeleteTreeAt(AT_FDCWD, strFolder.c_str(), strFolder, st, onDeleted, ecFirst);
-    return ecFirst;
+    TreeWalk walk{onDeleted, onLeft, probe, 0, {}};
+    const HostFolderFs fs = probe(AT_FDCWD, strFolder.c_str(), strFolder, st);
+    walk.nTreeDev = fs.nDev;
+    // The tree itself mounted on its folder (a stick's mount point chosen in
+    // the pane): emptying it would wipe that file system, and the mount point
+    // could not be removed anyway.
+    bool bMounted = fs.bMountRoot;
+    const std::string strParent = HostParentPath(strFolder);
+    struct stat stParent {};
+    // The folder the tree lies in, links followed (the pane's folder may be
+    // reached through one).
+    if (!bMounted && !strParent.empty() && stat(strParent.c_str(), &stParent) == 0) {
+        const HostFolderFs fsParent = probe(AT_FDCWD, strParent.c_str(), strParent, stParent);
+        bMounted = fsParent.nDev != fs.nDev;
+    }
+    if (bMounted) {
+        LeaveFolder(walk, strFolder);
+        return walk.ecFirst;
+    }
+    DeleteTreeAt(AT_FDCWD, strFolder.c_str(), strFolder, st, walk);
+    return walk.ecFirst;
 }
 
-std::error_code DeleteHostEntry(const std::string& strPath, const HostDeleteCallback& onDeleted)
+}  // namespace hostfs_detail
+
+std::error_code DeleteHostFolderTree(const std::string& strPath, const HostDeleteCallback& onDeleted,
+                                     const HostLeftCallback& onLeft)
+{
+    return hostfs_detail::DeleteHostFolderTreeWith(strPath, onDeleted, onLeft, hostfs_detail::ProbeHostFolderFs);
+}
+
+std::error_code DeleteHostEntry(const std::string& strPath, const HostDeleteCallback& onDeleted,
+                                const HostLeftCallback& onLeft)
 {
     struct stat st {};
     if (lstat(strPath.c_str(), &st) != 0)
         return LastError();
     if (S_ISDIR(st.st_mode))
-        return DeleteHostFolderTree(strPath, onDeleted);
+        return DeleteHostFolderTree(strPath, onDeleted, onLeft);
     const std::error_code ec = DeleteHostFile(strPath);
     if (onDeleted)
         onDeleted(false, strPath);

@@ -37,17 +37,30 @@ bool IsDotOrDotDot(const char* pName)
 
 bool ListHostFolder(const std::string& strPath, std::vector<HostEntry>& out)
 {
+    std::error_code ec;
+    return ListHostFolder(strPath, out, ec);
+}
+
+bool ListHostFolder(const std::string& strPath, std::vector<HostEntry>& out, std::error_code& ec)
+{
     out.clear();
+    ec.clear();
     CDirStream dir(strPath);
-    if (!dir.Get())
+    if (!dir.Get()) {
+        ec.assign(errno, std::generic_category());
         return false;
+    }
     const int nDirFd = dirfd(dir.Get());
 
     for (;;) {
         errno = 0;
         const dirent* pEnt = readdir(dir.Get());
-        if (!pEnt)
-            return errno == 0;
+        if (!pEnt) {
+            if (errno == 0)
+                return true;
+            ec.assign(errno, std::generic_category());
+            return false;
+        }
         if (IsDotOrDotDot(pEnt->d_name))
             continue;
 

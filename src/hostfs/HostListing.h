@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <system_error>
 #include <vector>
 
 // One entry of a host folder. The fields are the ones the pane sorting works
@@ -22,3 +23,8 @@ struct HostEntry {
 // Returns false when the folder cannot be opened (out stays empty) or when
 // reading it fails part way (out keeps what was read before the failure).
 bool ListHostFolder(const std::string& strPath, std::vector<HostEntry>& out);
+
+// The same, with the reason of a false result in ec (EACCES for a folder the
+// user may not read, ENOENT for one that is gone, ...); ec is cleared on
+// success.
+bool ListHostFolder(const std::string& strPath, std::vector<HostEntry>& out, std::error_code& ec);

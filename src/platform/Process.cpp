@@ -7,6 +7,7 @@
 #include <chrono>
 #include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <thread>
@@ -109,7 +110,41 @@ void MarkDescriptorsCloseOnExec(int nFirst)
 
 } // namespace
 
+bool ProcessUserId(int pid, uid_t& uid)
+{
+    const std::string strDir = "/proc/" + std::to_string(pid);
+    // "Uid:\t<real>\t<effective>\t<saved>\t<file system>"; the owner of the
+    // /proc folder is root for a process that is not dumpable (one that
+    // changed its ids), so the status line comes first.
+    const std::string strStatus = ReadSmallFile(strDir + "/status");
+    const std::size_t nLine = strStatus.find("\nUid:");
+    if (nLine != std::string::npos)
+    {
+        const char* p = strStatus.c_str() + nLine + 5;
+        while (*p == ' ' || *p == '\t')
+            ++p;
+        char* pEnd = nullptr;
+        errno = 0;
+        const unsigned long nUid = std::strtoul(p, &pEnd, 10);
+        if (pEnd != p && errno == 0)
+        {
+            uid = static_cast<uid_t>(nUid);
+            return true;
+        }
+    }
+    struct stat st {};
+    if (::stat(strDir.c_str(), &st) != 0)
+        return false;
+    uid = st.st_uid;
+    return true;
+}
+
 int FindOtherInstance(const std::string& strExeName, int nOwnPid)
+{
+    return FindOtherInstance(strExeName, nOwnPid, ::getuid());
+}
+
+int FindOtherInstance(const std::string& strExeName, int nOwnPid, uid_t uidOwner)
 {
     const std::string_view svName =
         std::string_view(strExeName).substr(0, PROCESS_NAME_LENGTH);
@@ -145,6 +180,10 @@ int FindOtherInstance(const std::string& strExeName, int nOwnPid)
         // A process that has exited but not been reaped is no instance.
         const char cState = ProcessState(pid);
         if (cState == 'Z' || cState == 'X' || cState == 0)
+            continue;
+        // Another user's instance is none of ours.
+        uid_t uid = 0;
+        if (!ProcessUserId(pid, uid) || uid != uidOwner)
             continue;
         nResult = pid;
         break;

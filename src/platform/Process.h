@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/types.h>
+
 // The executable name the single-instance rule looks for.
 constexpr const char* QUORVANE_EXE_NAME = "quorvane";
 
@@ -16,10 +18,20 @@ constexpr int FIND_LIST_EMPTY = -3;  // the list was empty or walking it failed
 // Looks through the running processes (/proc/<pid>/comm) for one whose name
 // equals the first 15 bytes of strExeName (the whole name when shorter; the
 // kernel keeps 15 bytes of a process name), compared case-insensitively over
-// the whole strings, not as a prefix. Processes that have already exited
+// the whole strings, not as a prefix. Only processes of the same user count
+// (their real user id is ours): another user's instance can neither be
+// ended by us nor be in our way. Processes that have already exited
 // (zombies) do not count. Returns the id of such a process other than
 // nOwnPid, or one of the negative results above.
 int FindOtherInstance(const std::string& strExeName, int nOwnPid);
+
+// The same for the processes of user uidOwner.
+int FindOtherInstance(const std::string& strExeName, int nOwnPid, uid_t uidOwner);
+
+// The real user id of a running process (the "Uid:" line of
+// /proc/<pid>/status, else the owner of /proc/<pid>); false when the process
+// cannot be looked at.
+bool ProcessUserId(int pid, uid_t& uid);
 
 // Asks the process to end (SIGTERM) and waits up to nWaitMs milliseconds for
 // it to be gone, so that a fresh instance started next does not find it.

@@ -4,6 +4,9 @@
 #include <utility>
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "HostFileOps.h"
@@ -234,4 +237,110 @@ TEST(HostFileOps, TreeDeleteRefusesTheRootAndEmptyPath)
         EXPECT_EQ(DeleteHostFolderTree(p, Recorder(log)), std::errc::invalid_argument);
     }
     EXPECT_TRUE(log.empty());
+}
+
+// ------------------------------------------------- other file systems inside
+
+namespace {
+
+using LeftLog = std::vector<std::string>;
+
+HostLeftCallback LeftRecorder(LeftLog& log)
+{
+    return [&log](const std::string& strPath) { log.push_back(strPath); };
+}
+
+// The real probe, with the folders named in vecOther placed on another file
+// system, and those in vecMountRoots made mount roots of the same one.
+hostfs_detail::HostFolderFsProbe ProbePlacing(std::vector<std::string> vecOther,
+                                              std::vector<std::string> vecMountRoots = {})
+{
+    return [=](int nDirFd, const char* pName, const std::string& strPath, const struct stat& st) {
+        hostfs_detail::HostFolderFs fs = hostfs_detail::ProbeHostFolderFs(nDirFd, pName, strPath, st);
+        if (std::find(vecOther.begin(), vecOther.end(), strPath) != vecOther.end())
+            fs.nDev += 1000;
+        if (std::find(vecMountRoots.begin(), vecMountRoots.end(), strPath) != vecMountRoots.end())
+            fs.bMountRoot = true;
+        return fs;
+    };
+}
+
+}  // namespace
+
+TEST_F(HostTreeDelete, NeverEntersAFolderOnAnotherFileSystem)
+{
+    // D/S on another file system (a stick mounted there), D/B a bind mount.
+    ASSERT_EQ(mkdir((m_strD + "/B").c_str(), 0755), 0);
+    WriteFile(m_strD + "/B/h", "h");
+    LeftLog left;
+    const std::error_code ec = hostfs_detail::DeleteHostFolderTreeWith(
+        m_strD, Recorder(m_log), LeftRecorder(left), ProbePlacing({m_strD + "/S"}, {m_strD + "/B"}));
+    EXPECT_EQ(ec, std::errc::cross_device_link);
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (LeftLog{m_strD + "/B", m_strD + "/S"}));
+    EXPECT_EQ(ReadFile(m_strD + "/S/g"), "g");
+    EXPECT_EQ(ReadFile(m_strD + "/B/h"), "h");
+    EXPECT_FALSE(HostEntryExists(m_strD + "/f"));  // the tree's own file system is emptied
+    // f was tried, and D (which cannot go while S and B are in it); nothing
+    // inside S or B.
+    EXPECT_EQ(m_log, (DeleteLog{{false, m_strD + "/f"}, {true, m_strD}}));
+}
+
+TEST_F(HostTreeDelete, AMountPointGivenAsTheTreeIsLeftWhole)
+{
+    for (const bool bMountRoot : {false, true}) {
+        SCOPED_TRACE(bMountRoot);
+        LeftLog left;
+        m_log.clear();
+        const auto probe = bMountRoot ? ProbePlacing({}, {m_strD}) : ProbePlacing({m_strD});
+        EXPECT_EQ(hostfs_detail::DeleteHostFolderTreeWith(m_strD + "/", Recorder(m_log), LeftRecorder(left), probe),
+                  std::errc::cross_device_link);
+        EXPECT_EQ(left, LeftLog{m_strD});
+        EXPECT_TRUE(m_log.empty());
+        EXPECT_EQ(ReadFile(m_strD + "/f"), "f");
+        EXPECT_EQ(ReadFile(m_strD + "/S/g"), "g");
+    }
+    // The ordinary probe finds nothing mounted here: everything goes.
+    LeftLog left;
+    EXPECT_FALSE(DeleteHostEntry(m_strD, Recorder(m_log), LeftRecorder(left)));
+    EXPECT_TRUE(left.empty());
+    EXPECT_FALSE(HostEntryExists(m_strD));
+}
+
+// A real tmpfs and a real bind mount inside the tree, in a mount namespace of
+// a child process of its own, so nothing is left mounted whatever happens.
+// Skipped where mounting is not permitted (not root, or a confined sandbox).
+TEST_F(HostTreeDelete, RealMountsInsideTheTreeAreLeftAlone)
+{
+    ASSERT_EQ(mkdir((m_strD + "/B").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((m_tmp / "elsewhere").c_str(), 0755), 0);
+    WriteFile(m_tmp / "elsewhere/kept", "k");
+    constexpr int kCannotMount = 77;
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", (m_strD + "/S").c_str(), "tmpfs", 0, "size=1m") != 0 ||
+            mount((m_tmp / "elsewhere").c_str(), (m_strD + "/B").c_str(), nullptr, MS_BIND, nullptr) != 0)
+            _exit(kCannotMount);
+        WriteFile(m_strD + "/S/onstick", "s");
+        std::vector<std::string> left;
+        const std::error_code ec =
+            DeleteHostFolderTree(m_strD, {}, [&](const std::string& strPath) { left.push_back(strPath); });
+        std::sort(left.begin(), left.end());
+        int nFaults = 0;
+        nFaults |= ec == std::errc::cross_device_link ? 0 : 1;
+        nFaults |= left == std::vector<std::string>{m_strD + "/B", m_strD + "/S"} ? 0 : 2;
+        nFaults |= ReadFile(m_strD + "/S/onstick") == "s" ? 0 : 4;
+        nFaults |= ReadFile(m_strD + "/B/kept") == "k" ? 0 : 8;
+        nFaults |= HostEntryExists(m_strD + "/f") ? 16 : 0;
+        _exit(nFaults);
+    }
+    int nStatus = 0;
+    ASSERT_EQ(waitpid(pid, &nStatus, 0), pid);
+    ASSERT_TRUE(WIFEXITED(nStatus));
+    if (WEXITSTATUS(nStatus) == kCannotMount)
+        GTEST_SKIP() << "mounting is not permitted here";
+    EXPECT_EQ(WEXITSTATUS(nStatus), 0) << "1 result, 2 left list, 4 stick wiped, 8 bind source wiped, 16 f kept";
+    EXPECT_EQ(ReadFile(m_tmp / "elsewhere/kept"), "k");
 }

@@ -70,3 +70,39 @@ TEST(HostListing, RootListsWithoutDotEntries)
         EXPECT_TRUE(e.strName != "." && e.strName != "..");
     EXPECT_FALSE(entries.empty());
 }
+
+TEST(HostListing, SaysWhyAFolderCannotBeListed)
+{
+    CTempFolder tmp;
+    WriteFile(tmp / "file", "x");
+    ASSERT_EQ(mkdir((tmp / "locked").c_str(), 0755), 0);
+    WriteFile(tmp / "locked/inside", "x");
+    ASSERT_EQ(chmod((tmp / "locked").c_str(), 0), 0);
+    ASSERT_EQ(chmod(tmp.Path().c_str(), 0711), 0);  // the way in stays open to everyone
+
+    struct Case { std::string strPath; std::errc eExpected; };
+    const Case cases[] = {
+        {tmp / "missing", std::errc::no_such_file_or_directory},
+        {tmp / "file", std::errc::not_a_directory},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.strPath);
+        std::vector<HostEntry> entries{{"stale", false, 1}};
+        std::error_code ec = std::make_error_code(std::errc::io_error);
+        EXPECT_FALSE(ListHostFolder(c.strPath, entries, ec));
+        EXPECT_EQ(ec, c.eExpected);
+        EXPECT_TRUE(entries.empty());
+    }
+    std::vector<HostEntry> entries;
+    std::error_code ec = std::make_error_code(std::errc::io_error);
+    EXPECT_TRUE(ListHostFolder(tmp.Path(), entries, ec));
+    EXPECT_FALSE(ec);
+
+    // A folder the user may not read.
+    CUnprivilegedAccess unprivileged;
+    if (!CUnprivilegedAccess::Denies(tmp / "locked"))
+        GTEST_SKIP() << "this process may read any folder";
+    EXPECT_FALSE(ListHostFolder(tmp / "locked", entries, ec));
+    EXPECT_EQ(ec, std::errc::permission_denied);
+    EXPECT_TRUE(entries.empty());
+}

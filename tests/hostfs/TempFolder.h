@@ -6,7 +6,12 @@
 #include <fstream>
 #include <string>
 
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 class CTempFolder {
 public:
@@ -50,3 +55,41 @@ inline std::string ReadFile(const std::string& strPath)
     std::ifstream file(strPath, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
+
+// While it lives, file access of the calling thread is checked as for an
+// ordinary user: a root test process takes the file system user id of
+// "nobody", which drops root's right to read any folder (a folder of mode
+// 000 is then refused to it as to everyone). Nothing changes for a test that
+// does not run as root. Denies() tells whether access to strPath is now
+// refused, so that a test can skip what it cannot show here.
+class CUnprivilegedAccess {
+public:
+    CUnprivilegedAccess()
+    {
+        if (geteuid() == 0) {
+            setfsuid(65534);
+            m_bChanged = setfsuid(static_cast<uid_t>(-1)) == 65534;
+        }
+    }
+    ~CUnprivilegedAccess()
+    {
+        if (m_bChanged)
+            setfsuid(0);
+    }
+    CUnprivilegedAccess(const CUnprivilegedAccess&) = delete;
+    CUnprivilegedAccess& operator=(const CUnprivilegedAccess&) = delete;
+
+    // (access(2) would check the real user id, which stays root.)
+    static bool Denies(const std::string& strPath)
+    {
+        const int nFd = open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
+        if (nFd >= 0) {
+            close(nFd);
+            return false;
+        }
+        return errno == EACCES;
+    }
+
+private:
+    bool m_bChanged = false;
+};

@@ -29,7 +29,9 @@ namespace
 class CNamedChild
 {
 public:
-    explicit CNamedChild(const std::string& strName)
+    // With uidOther, the child then runs as that user (which needs root);
+    // RunsAsOther() tells whether it does.
+    explicit CNamedChild(const std::string& strName, uid_t uidOther = static_cast<uid_t>(-1))
     {
         int aPipe[2];
         if (::pipe(aPipe) != 0)
@@ -38,7 +40,12 @@ public:
         if (m_pid == 0)
         {
             ::prctl(PR_SET_NAME, strName.c_str(), 0, 0, 0);
-            const char c = 1;
+            char c = 1;
+            if (uidOther != static_cast<uid_t>(-1))
+                c = ::setresgid(uidOther, uidOther, uidOther) == 0 &&
+                            ::setresuid(uidOther, uidOther, uidOther) == 0
+                        ? 2
+                        : 1;
             [[maybe_unused]] const ssize_t n = ::write(aPipe[1], &c, 1);
             for (;;)
                 ::pause();
@@ -47,7 +54,10 @@ public:
         char c = 0;
         [[maybe_unused]] const ssize_t n = ::read(aPipe[0], &c, 1);
         ::close(aPipe[0]);
+        m_bOther = c == 2;
     }
+
+    bool RunsAsOther() const { return m_bOther; }
 
     ~CNamedChild()
     {
@@ -74,6 +84,7 @@ public:
 private:
     int m_pid = -1;
     bool m_bReaped = false;
+    bool m_bOther = false;
 };
 
 // "qvt<pid>" padded with 'x' to the kernel's 15 bytes.
@@ -160,6 +171,35 @@ TEST(FindOtherInstance, NeverReturnsTheOwnProcess)
     // The child is the only process with the name; seen as its own caller it
     // has no other instance.
     EXPECT_EQ(FindOtherInstance(strName, child.Pid()), FIND_NO_MATCH);
+}
+
+TEST(FindOtherInstance, OnlyTheSameUsersProcessesCount)
+{
+    const std::string strName = UniqueName();
+    {
+        // Our own user's instance, looked for as ourselves and as another user.
+        CNamedChild child(strName);
+        ASSERT_GT(child.Pid(), 0);
+        uid_t uid = 0;
+        ASSERT_TRUE(ProcessUserId(child.Pid(), uid));
+        EXPECT_EQ(uid, ::getuid());
+        EXPECT_EQ(FindOtherInstance(strName, ::getpid(), ::getuid()), child.Pid());
+        EXPECT_EQ(FindOtherInstance(strName, ::getpid(), ::getuid() + 1), FIND_NO_MATCH);
+    }
+
+    // Another user's instance (nobody's), as a root test run can start one.
+    constexpr uid_t kNobody = 65534;
+    if (::getuid() == kNobody)
+        GTEST_SKIP() << "running as nobody";
+    CNamedChild other(strName, kNobody);
+    ASSERT_GT(other.Pid(), 0);
+    if (!other.RunsAsOther())
+        GTEST_SKIP() << "no permission to start a process of another user";
+    uid_t uid = 0;
+    ASSERT_TRUE(ProcessUserId(other.Pid(), uid));
+    EXPECT_EQ(uid, kNobody);
+    EXPECT_EQ(FindOtherInstance(strName, ::getpid()), FIND_NO_MATCH);
+    EXPECT_EQ(FindOtherInstance(strName, ::getpid(), kNobody), other.Pid());
 }
 
 TEST(TerminateProcessById, EndsTheProcessAndItNoLongerCounts)
