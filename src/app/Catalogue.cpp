@@ -68,6 +68,9 @@ std::string MSG_UPLOAD_FAILED;
 std::string MSG_DOWNLOAD_FAILED;
 std::string MSG_NO_ROOM_FOR_BOTH;
 std::string MSG_NAME_AMBIGUOUS;
+std::string MSG_DELETE_LEFT_MOUNT;
+std::string MSG_FOLDER_UNREADABLE;
+std::string MSG_NOT_ONE_ENTRY;
 std::string MSG_RECEIVER_LOST;
 std::string MSG_INIT_FAILED;
 std::string MSG_NAME_TOO_LONG;
@@ -420,6 +423,21 @@ const CatalogueRow g_aAddedCatalogue[] = {
      "The receiver lists this name more than once; it was not touched",
      "Der Receiver führt diesen Namen mehrfach auf; er wurde nicht angetastet",
      "STB 목록에 이 이름이 두 번 이상 있어 처리하지 않았습니다"},
+    // Pane safety: a folder on another file system left by a host tree
+    // delete, a PC folder that cannot be read, a receiver row whose name is
+    // not one entry.
+    {&MSG_DELETE_LEFT_MOUNT,
+     "Not deleted, another file system is mounted here",
+     "Nicht gelöscht, hier ist ein anderes Dateisystem eingehängt",
+     "삭제하지 않음, 다른 파일 시스템이 연결되어 있음"},
+    {&MSG_FOLDER_UNREADABLE,
+     "Cannot read directory",
+     "Verzeichnis kann nicht gelesen werden",
+     "폴더를 읽을 수 없음"},
+    {&MSG_NOT_ONE_ENTRY,
+     "Name is not a single entry, refused",
+     "Name ist kein einzelner Eintrag, abgelehnt",
+     "하나의 항목 이름이 아니므로 거부됨"},
 };
 
 // The menu bars. Each row is one entry; nDepth 0 starts a pop-up of the bar,

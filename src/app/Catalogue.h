@@ -103,6 +103,11 @@ extern std::string MSG_START_COMM_FAILED;
 // Slots added to the original catalogue, one block per feature.
 extern std::string MSG_NO_ROOM_FOR_BOTH;
 extern std::string MSG_NAME_AMBIGUOUS;
+// Pane safety: what a host tree delete left on another file system, why a
+// PC folder shows nothing, and receiver rows whose names are not one entry.
+extern std::string MSG_DELETE_LEFT_MOUNT;
+extern std::string MSG_FOLDER_UNREADABLE;
+extern std::string MSG_NOT_ONE_ENTRY;
 
 // Number of the original MSG_ slots; the added ones follow them.
 constexpr int CATALOGUE_SLOT_COUNT = 73;
