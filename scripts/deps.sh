@@ -20,3 +20,5 @@ QUORVANE_TEST_DEPS=(xvfb xauth fonts-noto-cjk imagemagick)
 # What the program needs at run time beyond its libraries: a font for the
 # Korean texts.
 QUORVANE_RUN_DEPS=(fonts-noto-cjk)
+# What scripts/fuzz needs: clang with libFuzzer and the sanitizer runtimes.
+QUORVANE_FUZZ_DEPS=(clang-14 libclang-rt-14-dev)

@@ -209,6 +209,14 @@ bool ParseData(std::string_view sv, SettingsLine& line)
     return true;
 }
 
+// A value line whose text ends in a backslash: reading the file joins the
+// next physical line to it.
+bool EndsInContinuation(const SettingsLine& line)
+{
+    const std::string_view sv = Trim(line.strRaw);
+    return !sv.empty() && (sv.front() == '"' || sv.front() == '@') && sv.back() == '\\';
+}
+
 // Classifies one logical line.
 SettingsLine ParseLine(std::string strRaw)
 {
@@ -369,9 +377,14 @@ public:
             *pOld = std::move(line);
             return;
         }
-        // New values go after the key's last non-empty line.
+        // New values go after the key's last non-empty line, unless that is
+        // a value line cut off at the end of the file with a continuation
+        // backslash: it would take the new line as its continuation, and the
+        // new value would be lost. The new value goes before it then.
         std::size_t nPos = section.vecLines.size();
         while (nPos > 0 && Trim(section.vecLines[nPos - 1].strRaw).empty())
+            --nPos;
+        if (nPos > 0 && EndsInContinuation(section.vecLines[nPos - 1]))
             --nPos;
         section.vecLines.insert(section.vecLines.begin() + static_cast<std::ptrdiff_t>(nPos),
                                 std::move(line));

@@ -26,6 +26,21 @@ struct SHostile {
 };
 SHostile g_hostile;
 
+// QUORVANE_FUZZ_TRACE=1 prints every answer: for reading a reproducer.
+bool Tracing() {
+    static const bool s_bTrace = std::getenv("QUORVANE_FUZZ_TRACE") != nullptr;
+    return s_bTrace;
+}
+
+int Trace(const char* pCall, int nSize, const void* pBytes, int nResult) {
+    if (!Tracing()) return nResult;
+    std::fprintf(stderr, "usb %-8s size %6d -> %6d", pCall, nSize, nResult);
+    const unsigned char* p = static_cast<const unsigned char*>(pBytes);
+    for (int i = 0; p && i < nSize && i < 24; ++i) std::fprintf(stderr, i ? " %02x" : "  [%02x", p[i]);
+    std::fprintf(stderr, p && nSize > 0 ? "]\n" : "\n");
+    return nResult;
+}
+
 [[noreturn]] void Fault(const char* pWhat) {
     std::fprintf(stderr, "hostile receiver: %s\n", pWhat);
     std::abort();
@@ -152,7 +167,7 @@ int SetAltInterface(usb_dev_handle* hDevice, int) {
 //   below 0xE0   all bytes written
 //   0xE0..0xEF   a short write of (byte - 0xE0) bytes, at most the size
 //   0xF0..0xFF   a negative return (the next byte picks the code)
-int BulkWrite(usb_dev_handle* hDevice, int, const char* pBytes, int nSize, int) {
+int AnswerBulkWrite(usb_dev_handle* hDevice, const char* pBytes, int nSize) {
     CheckHandle(hDevice);
     if (nSize < 0 || (nSize > 0 && !pBytes)) Fault("bulk write of a negative size or no buffer");
     if (!Plugged(0)) return -19;
@@ -177,7 +192,7 @@ void Fill(char* pBytes, int nSize, int nFromInput, uint8_t nPad) {
 //   0xC0..0xDF  a short read of (next byte mod size) bytes from the input
 //   0xE0..0xEF  no bytes at all
 //   0xF0..0xFF  a negative return (the next byte picks the code)
-int BulkRead(usb_dev_handle* hDevice, int, char* pBytes, int nSize, int) {
+int AnswerBulkRead(usb_dev_handle* hDevice, char* pBytes, int nSize) {
     CheckHandle(hDevice);
     if (nSize < 0 || (nSize > 0 && !pBytes)) Fault("bulk read of a negative size or no buffer");
     if (!Plugged(size_t(nSize))) return -19;
@@ -206,7 +221,7 @@ int BulkRead(usb_dev_handle* hDevice, int, char* pBytes, int nSize, int) {
 
 // One byte: 0xF0 and above fail; else an IN request's reply comes from the
 // input (zero when it runs out) and the full size is returned.
-int ControlMsg(usb_dev_handle* hDevice, int nRequestType, int, int, int, char* pBytes, int nSize, int) {
+int AnswerControl(usb_dev_handle* hDevice, int nRequestType, char* pBytes, int nSize) {
     CheckHandle(hDevice);
     if (nSize < 0 || (nSize > 0 && !pBytes)) Fault("control request of a negative size or no buffer");
     if (!Plugged(size_t(nSize))) return -19;
@@ -215,6 +230,22 @@ int ControlMsg(usb_dev_handle* hDevice, int nRequestType, int, int, int, char* p
     if (b >= 0xF0) return Negative(in.Byte());
     if ((nRequestType & 0x80) && nSize > 0) Fill(pBytes, nSize, nSize, 0);
     return nSize;
+}
+
+int BulkWrite(usb_dev_handle* hDevice, int, const char* pBytes, int nSize, int) {
+    return Trace("write", nSize, pBytes, AnswerBulkWrite(hDevice, pBytes, nSize));
+}
+
+int BulkRead(usb_dev_handle* hDevice, int, char* pBytes, int nSize, int) {
+    const int nResult = AnswerBulkRead(hDevice, pBytes, nSize);
+    return Trace("read", nSize, nResult > 0 ? pBytes : nullptr, nResult);
+}
+
+int ControlMsg(usb_dev_handle* hDevice, int nRequestType, int nRequest, int, int, char* pBytes, int nSize,
+               int) {
+    const int nResult = AnswerControl(hDevice, nRequestType, pBytes, nSize);
+    if (Tracing()) std::fprintf(stderr, "usb control %02x %02x\n", nRequestType, nRequest);
+    return Trace("control", nSize, nullptr, nResult);
 }
 
 char* StrError() {

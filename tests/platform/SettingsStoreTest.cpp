@@ -241,6 +241,21 @@ TEST_F(SettingsStoreTest, WriteKeepsEverythingElseInTheFile)
     EXPECT_EQ(vecNames, std::vector<std::string>{"settings.reg"});
 }
 
+TEST_F(SettingsStoreTest, NewValueIsNotSwallowedByACutOffContinuation)
+{
+    // The last line of the file ends in a continuation backslash with
+    // nothing after it; a value added below it would be read as part of it.
+    for (const std::string strEnd : {"\"Blob\"=hex:01,\\\n", "\"Blob\"=hex:01,\\", "@=\"cut \\"})
+    {
+        WriteFile("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Veltra Digital\\STBUSB]\n\"Language\"=dword:00000002\n" +
+                  strEnd);
+        EXPECT_EQ(Write(SETTING_SHOW_STATUS, 7), 1) << strEnd;
+        EXPECT_EQ(Read(SETTING_SHOW_STATUS), 7) << strEnd;
+        EXPECT_EQ(Read(SETTING_LANGUAGE), 2) << strEnd;
+        EXPECT_NE(ReadFile(m_file).find(strEnd.substr(0, strEnd.find('\n'))), std::string::npos) << strEnd;
+    }
+}
+
 TEST_F(SettingsStoreTest, NamesThatWouldBreakTheFileAreRefused)
 {
     EXPECT_EQ(Write("Evil\n[HKEY_USERS\\X]", 1), 0);
