@@ -392,6 +392,37 @@ TEST_F(ConnectionTest, PollNoticesAnUnpluggedReceiverWithoutEndComm)
     EXPECT_EQ(StatusLines().size(), nLines);
 }
 
+TEST_F(ConnectionTest, PollNoticesAReplugBetweenTwoPolls)
+{
+    // Unplugged and plugged back within one poll interval: the receiver is
+    // there again, but as a new device (another device file, or another
+    // bus), and the link's handle belongs to the old one.
+    const std::vector<std::vector<EmuDeviceSpec>> vecReplugs = {
+        {{0, 0x1d6b, 0x0002, 0x0200}, {0, RECEIVER_VID, RECEIVER_PID, 0x0200}},
+        {{1, RECEIVER_VID, RECEIVER_PID, 0x0200}},
+    };
+    for (const std::vector<EmuDeviceSpec>& vecDevices : vecReplugs)
+    {
+        SCOPED_TRACE(vecDevices.size());
+        m_pEmu->SetDevices({{0, RECEIVER_VID, RECEIVER_PID, 0x0200}});
+        ConnectOk();
+        Poll();
+        ASSERT_NE(m_link.m_hDevice, nullptr) << "the same device stays connected";
+
+        m_pEmu->SetDevices(vecDevices);
+        Poll();
+        EXPECT_EQ(m_link.m_hDevice, nullptr);
+        EXPECT_EQ(StatusLines().back(), "Receiver disconnected");
+        EXPECT_TRUE(m_pDlg->m_listDevice->Rows().empty());
+        EXPECT_EQ(ConnectPicture(), EPicture::ConnectUp);
+    }
+
+    // Connecting again takes the receiver where it is now.
+    ConnectOk();
+    Poll();
+    EXPECT_NE(m_link.m_hDevice, nullptr);
+}
+
 TEST_F(ConnectionTest, PollLeavesTheBusesAloneWhileTheLinkIsBusy)
 {
     ConnectOk();

@@ -351,7 +351,7 @@ TEST_F(KeyboardTest, ToolMenuCommandsArePostedToThePaneToolbars)
     }
 }
 
-TEST_F(KeyboardTest, ToolMenuReachesTheCommandsAndItsDeleteAsksNothing)
+TEST_F(KeyboardTest, ToolMenuReachesTheCommandsAndItsDeleteAsksOnce)
 {
     ListHostFiles();
     ListDeviceRoot();
@@ -373,8 +373,9 @@ TEST_F(KeyboardTest, ToolMenuReachesTheCommandsAndItsDeleteAsksNothing)
     SelectOnly(m_pDlg->m_listHost, "f1");
     ClickDeviceRow("a.ts");
     wxTEST_DIALOG((menu(IDM_HOST_DELETE), menu(IDM_DEVICE_DELETE)),
-                  CExpectMessageBox(wxID_YES, pShown).Optional());
-    EXPECT_EQ(pShown->nCount, 0);
+                  CExpectMessageBox(wxID_YES, pShown), CExpectMessageBox(wxID_YES, pShown));
+    EXPECT_EQ(pShown->nCount, 2) << "one question for each pane";
+    EXPECT_EQ(pShown->caption, "a.ts");
     EXPECT_FALSE(fs::exists(m_host / "f1"));
     EXPECT_FALSE(fs::exists(m_disk / "a.ts"));
     EXPECT_TRUE(fs::exists(m_host / "f2"));

@@ -94,17 +94,21 @@ TEST_F(ListingsTest, HostSizeOrderComparesFullSizes)
     EXPECT_EQ(Names(m_pDlg->m_listHost), (Strings{"..", "five", "three", "hundred"}));
 }
 
-TEST_F(ListingsTest, RootHasNoParentRowAndUnreadableFolderIsEmpty)
+TEST_F(ListingsTest, RootHasNoParentRowAndUnreadableFolderKeepsItsWayUp)
 {
     m_pDlg->RefreshHostList("/", 1, 0);
     ASSERT_GT(m_pDlg->m_listHost->RowCount(), 0);
     EXPECT_EQ(m_pDlg->FindListItem(m_pDlg->m_listHost, "..", 1), -1);
     EXPECT_TRUE(m_pDlg->m_listHost->IsRowFolder(0));
+    EXPECT_TRUE(StatusLines().empty());
 
+    // A folder that cannot be read: only "..", and a line saying why.
     const std::string strMissing = (m_host / "missing").string();
     EXPECT_EQ(m_pDlg->RefreshHostList(strMissing, 1, 0), 1);
-    EXPECT_EQ(m_pDlg->m_listHost->RowCount(), 0);
+    EXPECT_EQ(Names(m_pDlg->m_listHost), Strings{".."});
     EXPECT_EQ(Field(m_pDlg->m_editHostPath), strMissing);
+    EXPECT_EQ(StatusLines(),
+              Strings{"Cannot read directory : " + strMissing + " (No such file or directory)"});
 }
 
 TEST_F(ListingsTest, StartsInTheHomeFolder)

@@ -4,6 +4,11 @@
 
 #include <wx/menu.h>
 
+#include <fcntl.h>
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "../CommandIds.h"
 
 namespace
@@ -61,6 +66,57 @@ TEST_F(NavigationTest, HostDoubleClicksEnterFoldersAndGoUp)
     m_pDlg->OnHostListDblClk();
     EXPECT_EQ(m_pDlg->GetHostPath(), "/");
     EXPECT_EQ(m_pDlg->FindListItem(pList, "..", 1), -1);
+}
+
+TEST_F(NavigationTest, UnreadableHostFolderKeepsTheWayUpAndSaysWhy)
+{
+    // A folder of mode 000. A test run as root reads any folder, so the
+    // folder is entered with the file access of "nobody" for this thread
+    // (setfsuid); where even that does not deny access, the test is skipped.
+    const std::filesystem::path locked = m_host / "locked";
+    std::filesystem::create_directory(locked);
+    MakeFile(locked / "inside", 1);
+    ::chmod(locked.c_str(), 0);
+    m_pDlg->RefreshHostList(m_host.string());
+    CPaneList* pList = m_pDlg->m_listHost;
+    SelectOnly(pList, "locked");
+    {
+        struct CAsNobody {
+            bool bChanged = false;
+            CAsNobody()
+            {
+                if (::geteuid() == 0)
+                {
+                    ::setfsuid(65534);
+                    bChanged = ::setfsuid(static_cast<uid_t>(-1)) == 65534;
+                }
+            }
+            ~CAsNobody()
+            {
+                if (bChanged)
+                    ::setfsuid(0);
+            }
+        } asNobody;
+        const int nFd = ::open(locked.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (nFd >= 0)
+        {
+            ::close(nFd);
+            ::chmod(locked.c_str(), 0755);
+            GTEST_SKIP() << "this process may read any folder";
+        }
+        m_pDlg->OnHostListDblClk();
+    }
+    ::chmod(locked.c_str(), 0755);
+    EXPECT_EQ(m_pDlg->GetHostPath(), locked.string());
+    EXPECT_EQ(Names(pList), Strings{".."});
+    ASSERT_FALSE(StatusLines().empty());
+    EXPECT_EQ(StatusLines().back(), "Cannot read directory : " + locked.string() + " (Permission denied)");
+
+    // The way up leads out.
+    SelectOnly(pList, "..");
+    m_pDlg->OnHostListDblClk();
+    EXPECT_EQ(m_pDlg->GetHostPath(), m_host.string());
+    EXPECT_NE(m_pDlg->FindListItem(pList, "locked", 1), -1);
 }
 
 TEST_F(NavigationTest, HostDoubleClickOnFileOrNothingStartsDownload)

@@ -4,12 +4,14 @@
 #include "PaneTestSupport.h"
 #include "UiTestSupport.h"
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -157,6 +159,16 @@ protected:
         return pShown->message.utf8_string();
     }
 
+    // Runs a delete command, answering its one question with nAnswer;
+    // returns what the question showed.
+    template <class F>
+    ShownMessageBox AnswerDelete(F fn, int nAnswer = wxID_YES)
+    {
+        auto pShown = std::make_shared<ShownMessageBox>();
+        wxTEST_DIALOG(fn(), CExpectMessageBox(nAnswer, pShown));
+        return *pShown;
+    }
+
     // Receiver command blocks with this opcode sent since the last ClearCalls.
     int CommandCount(char cOpcode) const
     {
@@ -243,7 +255,9 @@ TEST_F(PaneCommandsTest, HostDeleteTreeInPostOrderWithoutFollowingLinks)
     Select(m_pDlg->m_listHost, {"..", "D", "ro", ".profile"});
 
     wxCommandEvent del(wxEVT_BUTTON, IDC_HOST_DELETE);
-    m_pHostTool->GetEventHandler()->ProcessEvent(del);
+    const ShownMessageBox shown =
+        AnswerDelete([&] { m_pHostTool->GetEventHandler()->ProcessEvent(del); });
+    EXPECT_EQ(shown.caption, "D") << "the first row that is deleted";
 
     const std::string strD = (sub / "D").string();
     const std::vector<std::string> vecLines = StatusLines();
@@ -279,13 +293,13 @@ TEST_F(PaneCommandsTest, HostDeleteWithStatusOffAndAVanishedFile)
     fs::remove(m_host / "gone");  // removed outside the program since the listing
 
     Select(m_pDlg->m_listHost, {"gone"});
-    m_pHostTool->OnDelete();
+    AnswerDelete([&] { m_pHostTool->OnDelete(); });
     EXPECT_TRUE(StatusLines().empty());
     EXPECT_FALSE(HasRow(m_pDlg->m_listHost, "gone"));
 
     g_bShowStatus = 0;
     Select(m_pDlg->m_listHost, {"T"});
-    m_pHostTool->OnDelete();
+    AnswerDelete([&] { m_pHostTool->OnDelete(); });
     EXPECT_FALSE(fs::exists(m_host / "T"));
     EXPECT_TRUE(StatusLines().empty());
 }
@@ -362,8 +376,7 @@ TEST_F(PaneCommandsTest, DeviceDeleteNestedTreeDepthFirst)
     m_pEmulator->ClearCalls();
 
     wxCommandEvent menu(wxEVT_MENU, WxCommandId(IDM_DEVICE_DELETE));
-    m_pDlg->GetEventHandler()->ProcessEvent(menu);
-    ServeEvents();
+    AnswerDelete([&] { m_pDlg->GetEventHandler()->ProcessEvent(menu), ServeEvents(); });
 
     // The emulated receiver lists names in byte order: U before f1.
     const std::vector<std::string> vecExpected = {
@@ -391,7 +404,7 @@ TEST_F(PaneCommandsTest, DeviceDeleteNeverWalksTheDotEntriesOfAListing)
     ConnectAt("/W");
     m_pEmulator->SetListDots(true);
     Select(m_pDlg->m_listDevice, {"T"});
-    m_pDeviceTool->OnDelete();
+    AnswerDelete([&] { m_pDeviceTool->OnDelete(); });
     const std::vector<std::string> vecExpected = {"Delete : /W/T/U/g", "Delete : /W/T/U",
                                                   "Delete : /W/T"};
     EXPECT_EQ(StatusLines(), vecExpected);
@@ -412,7 +425,7 @@ TEST_F(PaneCommandsTest, DeviceDeleteStopsAFolderAtARefusedFile)
     ConnectAt("/P");
     Select(m_pDlg->m_listDevice, {"T"});
     m_pEmulator->ClearCalls();
-    m_pDeviceTool->OnDelete();
+    AnswerDelete([&] { m_pDeviceTool->OnDelete(); });
     ASSERT_FALSE(fs::exists(m_disk / "P" / "T"));
     int nCall = 0;
     const std::vector<EmuCall> vecCalls = m_pEmulator->Calls();
@@ -432,7 +445,7 @@ TEST_F(PaneCommandsTest, DeviceDeleteStopsAFolderAtARefusedFile)
     Select(m_pDlg->m_listDevice, {"T"});
     m_pEmulator->ClearCalls();
     m_pEmulator->FailCall(nCall);
-    m_pDeviceTool->OnDelete();
+    AnswerDelete([&] { m_pDeviceTool->OnDelete(); });
 
     const std::vector<std::string> vecExpected = {"Delete failed : /Q/T/U/g", "Delete : /Q/T/h",
                                                   "Delete failed : /Q/T"};
@@ -454,6 +467,227 @@ TEST_F(PaneCommandsTest, DeviceCommandsWithoutConnectionReportFailures)
     wxTEST_DIALOG(m_pDeviceTool->OnNewFolder(), CExpectMakeDir("n"));
     EXPECT_EQ(StatusLines().back(), "Make directory failed : /n");
     EXPECT_FALSE(fs::exists(m_disk / "n"));
+}
+
+
+// ------------------------------------------------------ safety of the commands
+
+TEST_F(PaneCommandsTest, EveryDeleteCommandAsksOnceAndNoKeepsEverything)
+{
+    // The toolbar buttons and the Tool menu of both panes.
+    fs::create_directories(m_host / "H" / "sub");
+    WriteFile(m_host / "H" / "sub" / "f");
+    fs::create_directories(m_disk / "R" / "sub");
+    WriteFile(m_disk / "R" / "sub" / "f");
+    ConnectAt("/");
+    ShowHostFolder(m_host);
+    struct Case {
+        const char* pszWhat;
+        std::function<void()> fnDelete;
+        fs::path gone;
+    };
+    auto button = [](wxWindow* pTool, int nId) {
+        return [pTool, nId] {
+            wxCommandEvent event(wxEVT_BUTTON, nId);
+            event.SetEventObject(pTool);
+            pTool->GetEventHandler()->ProcessEvent(event);
+        };
+    };
+    auto menu = [this](int nMenuId) {
+        return [this, nMenuId] {
+            wxCommandEvent event(wxEVT_MENU, WxCommandId(nMenuId));
+            event.SetEventObject(m_pDlg);
+            m_pDlg->GetEventHandler()->ProcessEvent(event);
+            ServeEvents();
+        };
+    };
+    const Case aCases[] = {
+        {"host toolbar", button(m_pHostTool, IDC_HOST_DELETE), m_host / "H"},
+        {"host Tool menu", menu(IDM_HOST_DELETE), m_host / "H"},
+        {"device toolbar", button(m_pDeviceTool, IDC_DEVICE_DELETE), m_disk / "R"},
+        {"device Tool menu", menu(IDM_DEVICE_DELETE), m_disk / "R"},
+    };
+    for (const Case& c : aCases)
+    {
+        SCOPED_TRACE(c.pszWhat);
+        const bool bHost = c.gone.parent_path() == m_host;
+        CPaneList* pList = bHost ? m_pDlg->m_listHost : m_pDlg->m_listDevice;
+        auto reselect = [&] { bHost ? Select(pList, {"..", "H"}) : Select(pList, {"R"}); };
+
+        reselect();
+        ShownMessageBox shown = AnswerDelete(c.fnDelete, wxID_NO);
+        EXPECT_EQ(shown.nCount, 1);
+        EXPECT_EQ(shown.message.utf8_string(), "Selected file will be deleted. Continue?");
+        EXPECT_EQ(shown.caption.utf8_string(), bHost ? "H" : "R");
+        EXPECT_TRUE(shown.nStyle & wxYES_NO);
+        EXPECT_TRUE(fs::exists(c.gone / "sub" / "f"));
+
+        reselect();
+        shown = AnswerDelete(c.fnDelete, wxID_YES);
+        EXPECT_EQ(shown.nCount, 1);
+        EXPECT_FALSE(fs::exists(c.gone));
+        // Made again for the next way in.
+        fs::create_directories(c.gone / "sub");
+        WriteFile(c.gone / "sub" / "f");
+        bHost ? ShowHostFolder(m_host) : ShowDeviceFolder("/");
+    }
+
+    // Only the ".." row selected: nothing to delete, nothing asked.
+    Select(m_pDlg->m_listHost, {".."});
+    auto pShown = std::make_shared<ShownMessageBox>();
+    wxTEST_DIALOG(m_pHostTool->OnDelete(), CExpectMessageBox(wxID_YES, pShown).Optional());
+    EXPECT_EQ(pShown->nCount, 0);
+}
+
+TEST_F(PaneCommandsTest, DeviceDeleteResolvesEveryRowInTheStartingFolderAfterAFailedWayBack)
+{
+    // T holds an entry named like the file x beside it. The walk through T
+    // sees an empty listing (a count of 0), so T cannot be removed and keeps
+    // its x; then the way back out of T fails. Row x must still be /Q/x.
+    for (const char* pTree : {"P", "Q"})
+    {
+        fs::create_directories(m_disk / pTree / "T");
+        WriteFile(m_disk / pTree / "T" / "x", "inner");
+        WriteFile(m_disk / pTree / "x", "outer");
+    }
+    // A run on P finds the call that changes back out of T.
+    ConnectAt("/P");
+    m_pEmulator->SetListCountOverride(0u);
+    Select(m_pDlg->m_listDevice, {"T", "x"});
+    m_pEmulator->ClearCalls();
+    AnswerDelete([&] { m_pDeviceTool->OnDelete(); });
+    ASSERT_FALSE(fs::exists(m_disk / "P" / "x"));
+    int nCall = 0;
+    int nChangeDirs = 0;
+    const std::vector<EmuCall> vecCalls = m_pEmulator->Calls();
+    for (size_t i = 0; i < vecCalls.size() && nCall == 0; ++i)
+    {
+        if (vecCalls[i].kind == EmuCall::BulkWrite && vecCalls[i].data.size() == 23 &&
+            vecCalls[i].data[15] == 'V' && ++nChangeDirs == 2)
+            nCall = static_cast<int>(i) + 1;
+    }
+    ASSERT_GT(nCall, 0);
+
+    m_pEmulator->SetListCountOverride(std::nullopt);
+    ShowDeviceFolder("/Q");
+    m_pEmulator->SetListCountOverride(0u);
+    m_pDlg->m_listStatus->Clear();
+    Select(m_pDlg->m_listDevice, {"T", "x"});
+    m_pEmulator->ClearCalls();
+    m_pEmulator->FailCall(nCall);
+    AnswerDelete([&] { m_pDeviceTool->OnDelete(); });
+
+    const std::vector<std::string> vecExpected = {"Delete failed : /Q/T", "Change directory failed : /Q",
+                                                  "Delete : /Q/x"};
+    EXPECT_EQ(StatusLines(), vecExpected);
+    EXPECT_EQ(ReadFile(m_disk / "Q" / "T" / "x"), "inner");
+    EXPECT_FALSE(fs::exists(m_disk / "Q" / "x"));
+    // Back where the command started, on both sides.
+    EXPECT_EQ(m_pDlg->GetDevicePath(), "/Q");
+    EXPECT_EQ(m_pEmulator->CurrentDir(), "/Q");
+}
+
+TEST_F(PaneCommandsTest, DeviceRowsThatAreNotOneEntryAreRefusedByEveryCommand)
+{
+    // A faulty listing: an empty name and one holding "/" (which would name
+    // W/a/b), beside a file x and the folder a.
+    fs::create_directories(m_disk / "W" / "a" / "b");
+    WriteFile(m_disk / "W" / "a" / "b" / "keep");
+    WriteFile(m_disk / "W" / "x");
+    ConnectAt("/W");
+    auto showFaultyRows = [this] {
+        m_pDlg->m_listDevice->SetRows({PaneRow{"..", true, 0}, PaneRow{"", true, 0},
+                                       PaneRow{"a/b", true, 0}, PaneRow{"a", true, 0},
+                                       PaneRow{"x", false, 4}});
+    };
+    // Runs fn expecting the refusal's message box; returns its text.
+    auto refusal = [this](const std::function<void()>& fn, bool bQuestionFirst) {
+        auto pQuestion = std::make_shared<ShownMessageBox>();
+        auto pShown = std::make_shared<ShownMessageBox>();
+        if (bQuestionFirst)
+        {
+            wxTEST_DIALOG(fn(), CExpectMessageBox(wxID_YES, pQuestion),
+                          CExpectMessageBox(wxID_OK, pShown));
+        }
+        else
+        {
+            wxTEST_DIALOG(fn(), CExpectMessageBox(wxID_OK, pShown));
+        }
+        EXPECT_EQ(pShown->nCount, 1);
+        return pShown->message.utf8_string();
+    };
+    for (const std::string strName : {"", "a/b"})
+    {
+        SCOPED_TRACE("row \"" + strName + "\"");
+        const std::string strText = "Name is not a single entry, refused : \"" + strName + "\"";
+        m_pEmulator->ClearCalls();
+
+        showFaultyRows();
+        Select(m_pDlg->m_listDevice, {strName});
+        EXPECT_EQ(refusal([&] { m_pDeviceTool->OnDelete(); }, true), strText);
+        EXPECT_EQ(StatusLines().back(), strText);
+
+        showFaultyRows();
+        Select(m_pDlg->m_listDevice, {strName});
+        EXPECT_EQ(refusal([&] { m_pDeviceTool->OnRename(); }, false), strText);
+
+        showFaultyRows();
+        Select(m_pDlg->m_listDevice, {strName});
+        EXPECT_EQ(refusal([&] { m_pDlg->OnDeviceListDblClk(); }, false), strText);
+        EXPECT_EQ(m_pDlg->GetDevicePath(), "/W");
+
+        for (char cOpcode : {'T', 'R', 'V'})
+            EXPECT_EQ(CommandCount(cOpcode), 0) << cOpcode;
+        EXPECT_TRUE(fs::exists(m_disk / "W" / "a" / "b" / "keep"));
+        EXPECT_EQ(m_pEmulator->CurrentDir(), "/W");
+    }
+
+    // A new name that is not one entry either.
+    showFaultyRows();
+    Select(m_pDlg->m_listDevice, {"x"});
+    auto pCurrent = std::make_shared<std::string>();
+    auto pShown = std::make_shared<ShownMessageBox>();
+    m_pEmulator->ClearCalls();
+    wxTEST_DIALOG(m_pDeviceTool->OnRename(), CExpectRename("..", pCurrent),
+                  CExpectMessageBox(wxID_OK, pShown));
+    EXPECT_EQ(pShown->message.utf8_string(), "Name is not a single entry, refused : \"..\"");
+    EXPECT_EQ(CommandCount('R'), 0);
+    EXPECT_TRUE(fs::exists(m_disk / "W" / "x"));
+
+    // The ".." row still goes up.
+    showFaultyRows();
+    Select(m_pDlg->m_listDevice, {".."});
+    m_pDlg->OnDeviceListDblClk();
+    EXPECT_EQ(m_pDlg->GetDevicePath(), "/");
+    EXPECT_EQ(m_pEmulator->CurrentDir(), "/");
+}
+
+// A tmpfs mounted inside the folder being deleted (root only; skipped where
+// mounting is not permitted). The mount is undone however the test ends.
+TEST_F(PaneCommandsTest, HostDeleteLeavesAMountedFileSystemAndSaysSo)
+{
+    const fs::path stick = m_host / "D" / "stick";
+    fs::create_directories(stick);
+    WriteFile(m_host / "D" / "f");
+    if (geteuid() != 0 || mount("tmpfs", stick.c_str(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "mounting is not permitted here";
+    struct CUnmount {
+        fs::path path;
+        ~CUnmount() { umount2(path.c_str(), MNT_DETACH); }
+    } unmount{stick};
+    WriteFile(stick / "recording.ts", "precious");
+
+    ShowHostFolder(m_host);
+    Select(m_pDlg->m_listHost, {"D"});
+    AnswerDelete([&] { m_pHostTool->OnDelete(); });
+
+    EXPECT_EQ(ReadFile(stick / "recording.ts"), "precious");
+    EXPECT_FALSE(fs::exists(m_host / "D" / "f"));
+    const std::vector<std::string> vecLines = StatusLines();
+    EXPECT_GE(LineIndex(vecLines, "Not deleted, another file system is mounted here : " + stick.string()),
+              0)
+        << ::testing::PrintToString(vecLines);
+    EXPECT_TRUE(HasRow(m_pDlg->m_listHost, "D"));
 }
 
 }  // namespace

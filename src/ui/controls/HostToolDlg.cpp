@@ -52,6 +52,8 @@ void CHostToolDlg::OnDelete()
         ShowDialogMessage(this, MSG_SELECT_ITEM);
         return;
     }
+    if (!ConfirmDelete(g_pMainDlg->m_listHost))
+        return;
     // The pane is not refilled before the end, so the indices stay valid.
     for (long nIndex : vecSelected)
         DeleteListItem(nIndex);
@@ -86,9 +88,11 @@ void CHostToolDlg::DeleteListItem(long nIndex)
 
 void CHostToolDlg::DeleteFolderTree(std::string strFolder)
 {
-    (void)DeleteHostFolderTree(strFolder, [this](bool bFolder, const std::string& strPath) {
-        AddDeleteLine(bFolder, strPath);
-    });
+    (void)DeleteHostFolderTree(
+        strFolder, [this](bool bFolder, const std::string& strPath) { AddDeleteLine(bFolder, strPath); },
+        [](const std::string& strPath) {
+            g_pMainDlg->AddStatusMessage(MSG_DELETE_LEFT_MOUNT + " : " + strPath, 0);
+        });
 }
 
 void CHostToolDlg::AddDeleteLine(bool bFolder, const std::string& strPath)

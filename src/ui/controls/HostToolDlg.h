@@ -7,7 +7,8 @@
 // host pane's rows, on the user-interface thread, and refreshes the pane at
 // its end. Results of the file operations give no message: the refreshed pane
 // shows them. Deletions add "Delete file" / "Delete direcotry" lines to the
-// status list (only while status messages are shown).
+// status list (only while status messages are shown), and so does every
+// folder a tree delete leaves because another file system is mounted there.
 #pragma once
 
 #include "PaneToolDlg.h"
@@ -32,8 +33,9 @@ public:
     // Renames the first selected row with a name asked by the Rename dialog;
     // an existing entry of the new name is never replaced.
     void OnRename() override;
-    // Deletes every selected row, folders with all their contents. Names
-    // that begin with "." (the parent row among them) are never deleted.
+    // Deletes every selected row, folders with all their contents, after
+    // one question (ConfirmDelete). Names that begin with "." (the parent
+    // row among them) are never deleted.
     void OnDelete() override;
     // Lists the host folder again, names ascending.
     void OnRefresh() override;
@@ -43,7 +45,9 @@ private:
     // without a message.
     void DeleteListItem(long nIndex);
     // Removes the folder with everything in it, contents first; symbolic
-    // links inside are removed themselves, never followed.
+    // links inside are removed themselves, never followed, and folders on
+    // another file system (mounts inside the tree) are left whole, each
+    // with a status line.
     void DeleteFolderTree(std::string strFolder);
 
     std::string HostFolder() const;

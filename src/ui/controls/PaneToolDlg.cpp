@@ -4,6 +4,7 @@
 #include "DialogSupport.h"
 #include "HostPath.h"
 #include "MakeDirDlg.h"
+#include "MessageBox.h"
 #include "PaneList.h"
 #include "PictureButton.h"
 #include "RenameDlg.h"
@@ -64,4 +65,20 @@ bool CPaneToolDlg::AskNewName(const PaneRow* pRow, std::string& strCurrent, std:
     strCurrent = dlg.m_strCurrentName;
     strNew = dlg.m_strNewName;
     return true;
+}
+
+bool CPaneToolDlg::ConfirmDelete(const CPaneList* pList)
+{
+    if (pList == nullptr)
+        return false;
+    for (long nRow : pList->SelectedRows())
+    {
+        const std::string& strName = pList->RowName(nRow);
+        // Names with a leading full stop (".." among them) are left alone.
+        if (strName.starts_with('.'))
+            continue;
+        wxWindow* pOwner = wxGetTopLevelParent(this);
+        return ShowMessageBox(MSG_CONFIRM_DELETE, strName, wxYES_NO | wxICON_QUESTION, pOwner) == wxYES;
+    }
+    return false;
 }

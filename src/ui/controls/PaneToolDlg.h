@@ -9,6 +9,7 @@
 #include <array>
 #include <string>
 
+class CPaneList;
 class CPictureButton;
 struct PaneRow;
 
@@ -32,6 +33,13 @@ protected:
     // Rename dialog asks the new name. True with the current and the new
     // name when the user confirmed.
     bool AskNewName(const PaneRow* pRow, std::string& strCurrent, std::string& strNew);
+    // The question every delete asks once before it deletes anything,
+    // whether it came from the toolbar, the Tool menu or the Delete key:
+    // "Selected file will be deleted. Continue?" captioned with the name of
+    // the first selected row the command would delete (rows whose name
+    // begins with "." are never deleted). True on Yes; false on No, and
+    // without a question when no selected row would be deleted.
+    bool ConfirmDelete(const CPaneList* pList);
 
     // New folder, rename, delete and refresh, at their places.
     std::array<CPictureButton*, 4> m_apButtons{};

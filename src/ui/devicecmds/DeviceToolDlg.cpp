@@ -7,6 +7,7 @@
 #include "HostPath.h"
 #include "NameCheck.h"
 #include "ReceiverLink.h"
+#include "ReceiverNames.h"
 #include "ReceiverPath.h"
 #include "StbDlg.h"
 #include "TextConv.h"
@@ -29,13 +30,30 @@ void CDeviceToolDlg::ReportFailure(const std::string& strText, const std::string
     g_pMainDlg->AddStatusMessage(strText + " : " + strPath, 0);
 }
 
+std::string CDeviceToolDlg::NotOneEntryText(const std::string& strName)
+{
+    // Quoted, so that an empty name shows as one.
+    return MSG_NOT_ONE_ENTRY + " : \"" + strName + "\"";
+}
+
+bool CDeviceToolDlg::AcceptEntryName(const std::string& strName, bool bAskedFor)
+{
+    if (IsReceiverEntryName(strName))
+        return true;
+    const std::string strText = NotOneEntryText(strName);
+    g_pMainDlg->AddStatusMessage(strText, 0);
+    if (bAskedFor)
+        ShowDialogMessage(g_pMainDlg, strText);
+    return false;
+}
+
 void CDeviceToolDlg::OnNewFolder()
 {
     if (g_pMainDlg == nullptr || g_pReceiver == nullptr)
         return;
     const std::string strFolder = DeviceFolder();
     std::string strName;
-    if (!AskNewFolderName(strFolder, strName))
+    if (!AskNewFolderName(strFolder, strName) || !AcceptEntryName(strName, true))
         return;
     // Whether the name exists already is the receiver's to say.
     const std::string strPath = JoinReceiverPath(strFolder, strName);
@@ -55,9 +73,13 @@ void CDeviceToolDlg::OnRename()
     const PaneRow* pRow =
         g_pMainDlg->m_listDevice->Row(g_pMainDlg->m_listDevice->FirstSelectedRow());
     const std::string strFolder = DeviceFolder();
+    // A row whose name is not one entry (a faulty listing) is never joined
+    // into a path, and neither is a new name "." or "..".
+    if (pRow != nullptr && !AcceptEntryName(pRow->strName, true))
+        return;
     std::string strCurrentName;
     std::string strNewName;
-    if (!AskNewName(pRow, strCurrentName, strNewName))
+    if (!AskNewName(pRow, strCurrentName, strNewName) || !AcceptEntryName(strNewName, true))
         return;
     const std::string strOld = JoinReceiverPath(strFolder, strCurrentName);
     const std::string strNew = JoinReceiverPath(strFolder, strNewName);
@@ -73,9 +95,23 @@ void CDeviceToolDlg::OnDelete()
 {
     if (g_pMainDlg == nullptr || g_pReceiver == nullptr)
         return;
+    if (!ConfirmDelete(g_pMainDlg->m_listDevice))
+        return;
+    // Every row is an entry of the folder shown now. The tree walks move the
+    // receiver and the path field, and a failed way back leaves them in an
+    // emptied sub-folder: the rows are never resolved against that.
+    const std::string strFolder = DeviceFolder();
     // The pane is not refilled before the end, so the indices stay valid.
     for (long nIndex : g_pMainDlg->m_listDevice->SelectedRows())
-        DeleteEntry(nIndex);
+        DeleteEntry(nIndex, strFolder);
+    // One more try to get back before the pane is listed again.
+    if (DeviceFolder() != strFolder)
+    {
+        if (g_pReceiver->ChangeDir(strFolder) < 0)
+            ReportFailure(MSG_CHANGE_DIR_FAILED, strFolder);
+        else
+            SetDeviceFolderText(strFolder);
+    }
     OnRefresh();
 }
 
@@ -86,13 +122,17 @@ void CDeviceToolDlg::OnRefresh()
     g_pMainDlg->RefreshDeviceList(DeviceFolder(), 1, 0);
 }
 
-void CDeviceToolDlg::DeleteEntry(long nIndex)
+void CDeviceToolDlg::DeleteEntry(long nIndex, const std::string& strFolder)
 {
     const PaneRow* pRow = g_pMainDlg->m_listDevice->Row(nIndex);
     // A leading full stop keeps ".." (and hidden entries) from being deleted.
-    if (pRow == nullptr || pRow->strName.empty() || pRow->strName[0] == '.')
+    if (pRow == nullptr || pRow->strName.starts_with('.'))
         return;
     const std::string strName = pRow->strName;
+    // An empty name or one holding "/" would name another entry, or the
+    // folder itself.
+    if (!AcceptEntryName(strName, true))
+        return;
     if (strName.size() > kMaxEntryNameBytes)
     {
         const std::string strText = NameTooLongText(strName);
@@ -100,7 +140,7 @@ void CDeviceToolDlg::DeleteEntry(long nIndex)
         ShowDialogMessage(g_pMainDlg, strText);
         return;
     }
-    const std::string strPath = JoinReceiverPath(DeviceFolder(), strName);
+    const std::string strPath = JoinReceiverPath(strFolder, strName);
     if (pRow->bFolder)
     {
         DeleteFolderTree(strPath);
@@ -141,7 +181,11 @@ void CDeviceToolDlg::DeleteFolderTree(const std::string& strFolder)
         const std::string strName = EntryName(entry);
         // A receiver that lists its "." and ".." entries must not have the
         // folder itself or its parent deleted through them.
-        if (strName.empty() || strName == "." || strName == "..")
+        if (IsDotName(strName))
+            continue;
+        // Nor may any other name that is not one entry (empty, or holding
+        // "/") reach a path; the folder then stays, as it is not empty.
+        if (!AcceptEntryName(strName, false))
             continue;
         const std::string strPath = JoinReceiverPath(strFolder, strName);
         if (EntryIsFolder(entry))

@@ -32,20 +32,32 @@ public:
     void OnNewFolder() override;
     // Renames the first selected row with a name asked by the Rename dialog.
     void OnRename() override;
-    // Deletes every selected row, folders with all their contents, then
-    // refreshes the pane once. Names that begin with "." are never deleted.
+    // Deletes every selected row, folders with all their contents, after one
+    // question (ConfirmDelete), then refreshes the pane once. Names that
+    // begin with "." are never deleted. Every row is resolved against the
+    // folder shown when the command started.
     void OnDelete() override;
     // Lists the receiver's current folder again, names ascending.
     void OnRefresh() override;
 
-    // Deletes the entry of device pane row nIndex.
-    void DeleteEntry(long nIndex);
+    // Deletes the entry of device pane row nIndex, an entry of the receiver
+    // folder strFolder (absolute).
+    void DeleteEntry(long nIndex, const std::string& strFolder);
     // Deletes the receiver folder strFolder (absolute) with its whole content,
     // depth first: each file before its folder, each folder right after its
     // contents. A file the receiver refuses ends the handling of its folder
     // (the rest of it stays); other branches go on. The device path box shows
     // each folder while it is emptied.
     void DeleteFolderTree(const std::string& strFolder);
+
+    // Whether a receiver name may be joined into a receiver path: one entry
+    // of its folder (IsReceiverEntryName: not empty, ".", ".." and without
+    // "/"). Otherwise the command is refused for it: a status line names
+    // it, and with bAskedFor (a row or name the user chose, not one met
+    // inside a folder tree) a message box owned by the main window too.
+    static bool AcceptEntryName(const std::string& strName, bool bAskedFor);
+    // The refusal text for such a name, the name quoted.
+    static std::string NotOneEntryText(const std::string& strName);
 
 private:
     std::string DeviceFolder() const;

@@ -158,7 +158,9 @@ public:
     // Exit, after a Yes to its question: closes the window.
     void OnExit(wxCommandEvent& event);
     // The presence poll (TIMER_POLL): while connected and the link is idle,
-    // rescans the USB buses; when the receiver is gone, closes the link
+    // rescans the USB buses; when the receiver is gone (no device with its
+    // identifiers at the bus and device file recorded at Connect, so that a
+    // quick unplug and re-plug counts as gone), closes the link
     // without ending the communication, empties the device pane and reports
     // it. Never rescans while a transfer worker holds g_csTransfer.
     void OnTimer(wxTimerEvent& event);
@@ -178,6 +180,11 @@ public:
     void ShowConnectState(bool bConnected);
     // Polls that missed the receiver since the last report.
     int m_nMissedPolls = 0;
+    // The connected receiver's place on the USB buses, recorded at Connect
+    // (usb_bus::dirname, usb_device::filename): the poll looks for that
+    // device, not just any with the receiver's identifiers.
+    std::string m_strReceiverBus;
+    std::string m_strReceiverDevice;
 
     // --- Drives (StbDlgDrives.cpp, controls/DriveCombo.cpp) ---
 
@@ -200,7 +207,8 @@ public:
     // as given into the host path field: ".." first (not in the root "/"),
     // then the folders by name, then the files by name or, with bBySize, by
     // size; ascending or descending. Sizes show in whole KB. A folder that
-    // cannot be read gives an empty pane. Returns 1. Callable from any
+    // cannot be read gives a pane with only its ".." row and a status line
+    // naming the folder and the reason. Returns 1. Callable from any
     // thread: the work is done on the user-interface thread.
     int RefreshHostList(std::string strPath, int bAscending = 1, int bBySize = 0);
     // Refills the device pane from the receiver's CURRENT folder (the caller
@@ -357,9 +365,9 @@ public:
     bool HandleKeyDown(int nKeyCode, wxWindow* pFocus);
     // The Delete key: on the focused pane, when its first selected row is not
     // row 0 (and, on the device pane, when the selection may be deleted),
-    // asks "Selected file will be deleted. Continue?" captioned with that
-    // row's name; on Yes posts the pane toolbar's Delete command, which
-    // deletes every selected row.
+    // posts the pane toolbar's Delete command, which asks "Selected file
+    // will be deleted. Continue?" once (CPaneToolDlg::ConfirmDelete) and on
+    // Yes deletes every selected row.
     void OnDeleteKey(wxWindow* pFocus);
     // Posts the pane toolbar command nToolId (9008-9011 host, 9013-9016
     // device) to the host or device toolbar window, as the Tool menu does.

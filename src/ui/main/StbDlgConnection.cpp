@@ -61,20 +61,27 @@ int AccessErrno(const CReceiverLink& link, int nSavedErrno)
     return nSavedErrno;
 }
 
-// Rescans the USB buses; true when a device with the receiver's identifiers
-// is on one of them.
-bool ReceiverOnBus()
+// Rescans the USB buses; true when the receiver that was connected is still
+// on them: a device with the receiver's identifiers, on the bus and at the
+// device file recorded at Connect. A receiver unplugged and plugged back
+// (even within one poll) comes back as a new device file, and the handle to
+// the old one is dead. With nothing recorded, the identifiers alone decide.
+bool ReceiverOnBus(const std::string& strBus, const std::string& strDevice)
 {
     const UsbApi& usb = Usb();
     usb.init();
     usb.find_busses();
     usb.find_devices();
+    const bool bKnown = !strBus.empty() || !strDevice.empty();
     for (struct usb_bus* pBus = usb.get_busses(); pBus != nullptr; pBus = pBus->next)
     {
+        if (bKnown && strBus != pBus->dirname)
+            continue;
         for (struct usb_device* pDev = pBus->devices; pDev != nullptr; pDev = pDev->next)
         {
             if (pDev->descriptor.idVendor == RECEIVER_VID &&
-                pDev->descriptor.idProduct == RECEIVER_PID)
+                pDev->descriptor.idProduct == RECEIVER_PID &&
+                (!bKnown || strDevice == pDev->filename))
                 return true;
         }
     }
@@ -138,6 +145,8 @@ void CStbDlg::OnConnect(wxCommandEvent& /*event*/)
     };
 
     m_nMissedPolls = 0;
+    m_strReceiverBus.clear();
+    m_strReceiverDevice.clear();
     int nResult = pLink->InitVeltraSTB(1, 0, 0);
     if (nResult < 0)
     {
@@ -155,6 +164,12 @@ void CStbDlg::OnConnect(wxCommandEvent& /*event*/)
             AddStatusMessage(kUdevHint, 0);
         return;
     }
+    // The device opened, as the poll will look for it: copies, because a
+    // rescan may free the library's records.
+    if (pLink->m_pBus != nullptr)
+        m_strReceiverBus = pLink->m_pBus->dirname;
+    if (pLink->m_pDevice != nullptr)
+        m_strReceiverDevice = pLink->m_pDevice->filename;
     nResult = pLink->StartComm();
     if (nResult < 0)
     {
@@ -210,7 +225,7 @@ void CStbDlg::OnTimer(wxTimerEvent& event)
     std::unique_lock<std::mutex> lock(g_csTransfer, std::try_to_lock);
     if (!lock.owns_lock() || pLink->m_bIdle == 0)
         return;
-    if (ReceiverOnBus())
+    if (ReceiverOnBus(m_strReceiverBus, m_strReceiverDevice))
         return;
     ++m_nMissedPolls;
 

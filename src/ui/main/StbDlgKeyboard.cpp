@@ -3,10 +3,8 @@
 #include "StbDlg.h"
 
 #include <wx/event.h>
-#include <wx/msgdlg.h>
 
 #include "../CommandIds.h"
-#include "../MessageBox.h"
 #include "../TextConv.h"
 #include "Catalogue.h"
 #include "DeviceToolDlg.h"
@@ -166,9 +164,8 @@ void CStbDlg::OnDeleteKey(wxWindow* pFocus)
                 return;
         }
     }
-    if (ShowMessageBox(MSG_CONFIRM_DELETE, pList->RowName(nFirst), wxYES_NO | wxICON_QUESTION,
-                       this) != wxYES)
-        return;
+    // The pane toolbar's Delete asks the one question before it deletes,
+    // as it does for its button and the Tool menu.
     PostToolCommand(bHost, bHost ? int{IDC_HOST_DELETE} : int{IDC_DEVICE_DELETE});
 }
 

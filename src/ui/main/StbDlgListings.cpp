@@ -96,12 +96,17 @@ int CStbDlg::RefreshHostList(std::string strPath, int bAscending, int bBySize)
         return RunOnUiThread([&] { return RefreshHostList(strPath, bAscending, bBySize); });
 
     std::vector<HostEntry> vecEntries;
-    const bool bRead = ListHostFolder(strPath, vecEntries);
+    std::error_code ec;
+    const bool bRead = ListHostFolder(strPath, vecEntries, ec);
+    // A folder that cannot be read (or only in part) says why in the status
+    // list: an empty pane alone does not tell "empty" from "refused".
+    if (!bRead)
+        AddStatusMessage(MSG_FOLDER_UNREADABLE + " : " + strPath + " (" + ec.message() + ")", 0);
     std::vector<PaneRow> vecRows;
     vecRows.reserve(vecEntries.size() + 1);
-    // A folder that cannot be read shows nothing at all; any other folder
-    // but the root has its ".." (the file system listing leaves it out).
-    if ((bRead || !vecEntries.empty()) && !IsHostRoot(strPath))
+    // Every folder but the root has its ".." (the file system listing leaves
+    // it out), also one that cannot be read: the way up is always there.
+    if (!IsHostRoot(strPath))
         vecRows.push_back(PaneRow{"..", true, 0});
     for (const HostEntry& entry : vecEntries)
     {

@@ -19,8 +19,10 @@
 #include "../CommandIds.h"
 #include "../TextConv.h"
 #include "Catalogue.h"
+#include "DeviceToolDlg.h"
 #include "HostPath.h"
 #include "ReceiverLink.h"
+#include "ReceiverNames.h"
 #include "ReceiverPath.h"
 
 int g_bDeviceItemEditable = 0;
@@ -33,9 +35,6 @@ constexpr int kHostRenameButton = 9009;
 constexpr int kHostDeleteButton = 9010;
 constexpr int kDeviceRenameButton = 9014;
 constexpr int kDeviceDeleteButton = 9015;
-
-// Longest entry name the receiver's directory entry holds.
-constexpr size_t kMaxReceiverName = 59;
 
 bool IsBlank(char c)
 {
@@ -205,8 +204,12 @@ void CStbDlg::OnDeviceListDblClk()
 
     SetDeviceItemEditable(false);
     // The receiver is sent the name's own bytes; blanks around it are part
-    // of the name there.
+    // of the name there. ".." goes up (the pane's own row, or one the
+    // receiver listed); any other name that is not one entry (empty, or
+    // holding "/") is refused rather than joined into a path.
     const std::string strName = m_listDevice->RowName(nRow);
+    if (strName != ".." && !CDeviceToolDlg::AcceptEntryName(strName, true))
+        return;
     if (IsBlankName(strName))
         return;
     if (strName.size() > kMaxReceiverName)
