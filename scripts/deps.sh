@@ -16,7 +16,9 @@ quorvane_install() {
 
 QUORVANE_BUILD_DEPS=(build-essential cmake pkg-config libusb-dev libgtest-dev libgmock-dev
   libbenchmark-dev libwxgtk3.2-dev libcli11-dev)
-QUORVANE_TEST_DEPS=(xvfb xauth fonts-noto-cjk imagemagick)
+# umockdev: the tests of the real USB path run libusb against a software
+# receiver on a mocked /dev/bus/usb (tests/usbfs).
+QUORVANE_TEST_DEPS=(xvfb xauth fonts-noto-cjk imagemagick umockdev libumockdev-dev)
 # What the program needs at run time beyond its libraries: a font for the
 # Korean texts.
 QUORVANE_RUN_DEPS=(fonts-noto-cjk)

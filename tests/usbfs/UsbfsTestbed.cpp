@@ -209,6 +209,16 @@ struct CUsbfsTestbed::Impl {
         dev.bPresent = true;
         ++dev.nGeneration;
         ::chmod(NodeFile(dev).c_str(), dev.mode);
+        UpdateReceiverPower();
+    }
+
+    // The engine is one receiver behind every node with the receiver's
+    // identifiers: it has power while one of them is plugged in, and loses
+    // its state (open file, current folder, unread data) when the last goes.
+    void UpdateReceiverPower() {
+        bool bAny = false;
+        for (const Device& dev : devices) bAny = bAny || (dev.bPresent && !dev.bRootHub && IsReceiver(dev.spec));
+        receiver.SetUnplugged(!bAny);
     }
 
     void Unplug(Device& dev) {
@@ -218,6 +228,7 @@ struct CUsbfsTestbed::Impl {
         const std::string strFile = NodeFile(dev);
         umockdev_testbed_remove_device(pTestbed, SysPath(dev).c_str());
         ::unlink(strFile.c_str());  // the node goes with the device
+        UpdateReceiverPower();
     }
 
     std::string NodeFile(const Device& dev) const {
