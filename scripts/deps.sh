@@ -24,3 +24,8 @@ QUORVANE_TEST_DEPS=(xvfb xauth fonts-noto-cjk imagemagick umockdev libumockdev-d
 QUORVANE_RUN_DEPS=(fonts-noto-cjk)
 # What scripts/fuzz needs: clang with libFuzzer and the sanitizer runtimes.
 QUORVANE_FUZZ_DEPS=(clang-14 libclang-rt-14-dev)
+# What scripts/package-test needs: Debian's package checks, debootstrap for the
+# clean system, and ImageMagick for the window's picture. The validators of
+# the desktop entry and the AppStream metadata also run in the test suite.
+QUORVANE_PACKAGE_DEPS=(dpkg-dev lintian debootstrap desktop-file-utils appstream imagemagick)
+QUORVANE_TEST_DEPS+=(desktop-file-utils appstream)
