@@ -270,6 +270,15 @@ struct CUsbfsTestbed::Impl {
     OpenFile& FileOf(UMockdevIoctlClient* pClient) {
         auto it = files.find(pClient);
         if (it != files.end()) return it->second;
+        // Forget the files closed since (every rescan opens each node once).
+        for (auto itFile = files.begin(); itFile != files.end();) {
+            if (umockdev_ioctl_client_get_connected(itFile->first)) {
+                ++itFile;
+                continue;
+            }
+            clientRefs.erase(itFile->first);
+            itFile = files.erase(itFile);
+        }
         OpenFile file;
         const std::string strNode = umockdev_ioctl_client_get_devnode(pClient);
         file.nDevice = devices.size();
