@@ -77,6 +77,20 @@ foreach(quorvane_program quorvane quorvane-cli)
   endif()
 endforeach()
 install(FILES ${quorvane_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# A stripped install (cpack, "cmake --install --strip") also drops the
+# compilers' .comment section, as Debian's own packages do.
+if(CMAKE_STRIP)
+  foreach(quorvane_program quorvane quorvane-cli)
+    if(TARGET ${quorvane_program})
+      install(CODE "
+        if(CMAKE_INSTALL_DO_STRIP)
+          execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment
+            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${quorvane_program}\"
+            COMMAND_ERROR_IS_FATAL ANY)
+        endif()")
+    endif()
+  endforeach()
+endif()
 
 # udev reads rules from <prefix>/lib/udev/rules.d for /usr and /usr/local
 # (never from the multiarch library folder), so the path is fixed.
@@ -92,9 +106,12 @@ endif()
 install(FILES ${QUORVANE_PACKAGING_OUT}/${QUORVANE_APPSTREAM_ID}.metainfo.xml
   DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
-# Copyright (machine-readable) and changelog, where Debian keeps them.
+# Copyright (machine-readable) and changelog, where Debian keeps them, and the
+# reasons for what lintian may remark.
 install(FILES ${QUORVANE_ROOT}/packaging/copyright ${quorvane_changelog_gz}
   DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quorvane)
+install(FILES ${QUORVANE_ROOT}/packaging/lintian-overrides
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME quorvane)
 
 # The stub driver for Windows, as sources with its INF and version resource.
 set(QUORVANE_DRIVER_DEST ${CMAKE_INSTALL_DATADIR}/quorvane/driver)
