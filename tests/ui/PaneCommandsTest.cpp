@@ -625,7 +625,7 @@ TEST_F(PaneCommandsTest, DeviceRowsThatAreNotOneEntryAreRefusedByEveryCommand)
         showFaultyRows();
         Select(m_pDlg->m_listDevice, {strName});
         EXPECT_EQ(refusal([&] { m_pDeviceTool->OnDelete(); }, true), strText);
-        EXPECT_EQ(StatusLines().back(), strText);
+        EXPECT_EQ(LineIndex(StatusLines(), strText), static_cast<long>(StatusLines().size()) - 1);
 
         showFaultyRows();
         Select(m_pDlg->m_listDevice, {strName});
