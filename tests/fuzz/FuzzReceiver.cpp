@@ -126,8 +126,9 @@ void CheckAfterRun(const SFolders& f, bool bForced, const CHostileUsb& usb) {
         const std::string strName = fs::path(strRel).filename().string();
         // A private receive folder: ".quorvane-XXXXXX" or ".quorvane-<pid>-XXXXXX".
         const std::string strPid = ".quorvane-" + std::to_string(::getpid()) + "-";
-        if (strContent == "<dir>" && (StartsWith(strName, strPid) ||
-                                      (StartsWith(strName, ".quorvane-") && strName.size() == 16)))
+        // (A folder of that name that the receiver listed is a copy.)
+        if (strContent == "<dir>" && !usb.ListedNames().count(strName) &&
+            (StartsWith(strName, strPid) || (StartsWith(strName, ".quorvane-") && strName.size() == 16)))
             FuzzFault("a temporary receive folder was left behind: " + strRel);
     }
     if (usb.OpenHandles() != 0) FuzzFault("a USB handle was left open after Disconnect");

@@ -23,6 +23,8 @@ struct SHostile {
     char aHandle[4] = {};
     bool aOpen[4] = {};
     unsigned nNextHandle = 0;
+    uint8_t nOpcode = 0;  // of the last command block written
+    std::set<std::string> setListed;
 };
 SHostile g_hostile;
 
@@ -170,6 +172,7 @@ int SetAltInterface(usb_dev_handle* hDevice, int) {
 int AnswerBulkWrite(usb_dev_handle* hDevice, const char* pBytes, int nSize) {
     CheckHandle(hDevice);
     if (nSize < 0 || (nSize > 0 && !pBytes)) Fault("bulk write of a negative size or no buffer");
+    if (nSize == 23 && std::memcmp(pBytes, "USBC", 4) == 0) g_hostile.nOpcode = uint8_t(pBytes[15]);
     if (!Plugged(0)) return -19;
     CFuzzInput& in = *g_hostile.pInput;
     const uint8_t b = in.Byte();
@@ -238,6 +241,10 @@ int BulkWrite(usb_dev_handle* hDevice, int, const char* pBytes, int nSize, int) 
 
 int BulkRead(usb_dev_handle* hDevice, int, char* pBytes, int nSize, int) {
     const int nResult = AnswerBulkRead(hDevice, pBytes, nSize);
+    // The entries of a listing's data phase, as the link may take them.
+    if (g_hostile.nOpcode == 'K' && nResult > 0 && nSize != 13)
+        for (int i = 0; i + int(sizeof(DirEntry)) <= nSize; i += int(sizeof(DirEntry)))
+            g_hostile.setListed.insert(EntryName(*reinterpret_cast<const DirEntry*>(pBytes + i)));
     return Trace("read", nSize, nResult > 0 ? pBytes : nullptr, nResult);
 }
 
@@ -266,6 +273,8 @@ CHostileUsb::CHostileUsb(CFuzzInput& input, unsigned nMaxCalls, size_t nMaxBytes
     g_hostile.nMaxBytes = nMaxBytes;
     g_hostile.nCalls = 0;
     g_hostile.nBytes = 0;
+    g_hostile.nOpcode = 0;
+    g_hostile.setListed.clear();
     for (bool& bOpen : g_hostile.aOpen) bOpen = false;
     SetUsbApi(&kHostileApi);
 }
@@ -282,3 +291,5 @@ int CHostileUsb::OpenHandles() const {
     for (bool bOpen : g_hostile.aOpen) n += bOpen ? 1 : 0;
     return n;
 }
+
+const std::set<std::string>& CHostileUsb::ListedNames() const { return g_hostile.setListed; }

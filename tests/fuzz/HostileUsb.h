@@ -14,6 +14,8 @@
 #pragma once
 
 #include <cstddef>
+#include <set>
+#include <string>
 
 #include "FuzzInput.h"
 #include "UsbApi.h"
@@ -29,4 +31,6 @@ public:
     unsigned Calls() const;
     // Handles opened and not closed.
     int OpenHandles() const;
+    // Every entry name the fake answered to a listing ('K') so far.
+    const std::set<std::string>& ListedNames() const;
 };
