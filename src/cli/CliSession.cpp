@@ -12,10 +12,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 #include <memory>
 #include <vector>
 
 #include "CliText.h"
+#include "ReceiverNames.h"
+#include "SafeCopy.h"
 #include "TransferWatch.h"
 
 namespace cli {
@@ -25,75 +28,13 @@ namespace {
 // Receiver folders are at most 10 levels deep; anything far deeper is a
 // loop (a link on the PC, or a receiver that lists a folder inside itself).
 constexpr int kMaxDepth = 64;
-// Longest entry name the receiver stores.
-constexpr size_t kMaxReceiverName = 59;
 
 // Failures of the bus or the receiver, after which the receiver is reset.
 bool IsReceiverFailure(int nResult) {
     return nResult == RL_ERR_STATUS || (nResult <= RL_ERR_CBW_WRITE && nResult >= RL_ERR_CSW_READ);
 }
 
-// Results of a transfer that failed before the receiver opened anything.
-bool FailedBeforeOpenFile(int nResult) {
-    return nResult == RL_ERR_LOCAL_OPEN || nResult == RL_ERR_LOCAL_SIZE ||
-           nResult == RL_ERR_BAD_MODE || nResult == RL_ERR_PATH_TOO_LONG ||
-           nResult == RL_ERR_NO_HANDLE || nResult == RL_ERR_NOT_LISTED;
-}
-
 std::string Errno() { return std::strerror(errno); }
-
-// A private folder next to a download's destination. The file is received
-// into it under its receiver name and moved into place only when complete;
-// whatever is left in it is removed with it.
-class CTempFolder {
-public:
-    bool Create(const std::string& strNextTo) {
-        std::string strTemplate = LocalJoin(LocalDirName(strNextTo), ".quorvane-XXXXXX");
-        std::vector<char> vecBuf(strTemplate.begin(), strTemplate.end());
-        vecBuf.push_back('\0');
-        if (!::mkdtemp(vecBuf.data())) return false;
-        m_strPath = vecBuf.data();
-        return true;
-    }
-    const std::string& Path() const { return m_strPath; }
-    ~CTempFolder() {
-        if (m_strPath.empty()) return;
-        if (DIR* pDir = ::opendir(m_strPath.c_str())) {
-            while (struct dirent* pEnt = ::readdir(pDir)) {
-                if (!IsDotName(pEnt->d_name)) ::unlinkat(::dirfd(pDir), pEnt->d_name, 0);
-            }
-            ::closedir(pDir);
-        }
-        ::rmdir(m_strPath.c_str());
-    }
-    CTempFolder() = default;
-    CTempFolder(const CTempFolder&) = delete;
-    CTempFolder& operator=(const CTempFolder&) = delete;
-
-private:
-    std::string m_strPath;
-};
-
-// Moves a complete file to its destination. Without bReplace an existing
-// destination is never replaced, not even one that appeared meanwhile.
-bool PlaceFile(const std::string& strFrom, const std::string& strTo, bool bReplace) {
-    if (bReplace) return ::rename(strFrom.c_str(), strTo.c_str()) == 0;
-    if (::renameat2(AT_FDCWD, strFrom.c_str(), AT_FDCWD, strTo.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
-    // A file system without the flag: a hard link refuses an existing name too.
-    if (::link(strFrom.c_str(), strTo.c_str()) != 0) return false;
-    ::unlink(strFrom.c_str());
-    return true;
-}
-
-bool SyncFile(const std::string& strPath) {
-    int fd = ::open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool bOk = ::fsync(fd) == 0;
-    ::close(fd);
-    return bOk;
-}
 
 std::vector<std::string> LocalEntries(const std::string& strFolder, bool& bOk) {
     std::vector<std::string> vecNames;
@@ -182,7 +123,7 @@ bool CCliSession::ListFolder(const std::string& strOp, const std::string& strFol
     nResult = m_link.GetDirList();
     if (nResult < 0) return Fail(strOp, strFolder, nResult);
     vecEntries.clear();
-    for (uint32_t i = 0; i < m_link.m_nListCount; ++i) {
+    for (uint32_t i = 0; i < m_link.ListedCount(); ++i) {
         const DirEntry& e = m_link.Entries()[i];
         if (!IsDotName(EntryName(e))) vecEntries.push_back(e);
     }
@@ -200,14 +141,11 @@ bool CCliSession::Lookup(const std::string& strOp, const std::string& strPath, F
     if (nResult < 0) return Fail(strOp, strParent, nResult);
     nResult = m_link.GetDirList();
     if (nResult < 0) return Fail(strOp, strParent, nResult);
-    const std::string strName = ReceiverBaseName(strPath);
-    for (uint32_t i = 0; i < m_link.m_nListCount; ++i) {
-        const DirEntry& e = m_link.Entries()[i];
-        if (EntryName(e) == strName) {
-            found.kind = EntryIsFolder(e) ? Kind::Folder : Kind::File;
-            found.nSize = EntrySize(e);
-            break;
-        }
+    const ListedEntry entry = FindListedEntry(m_link, ReceiverBaseName(strPath));
+    if (entry.kind == ListedEntry::Ambiguous) return Fail(strOp, strPath, RL_ERR_AMBIGUOUS);
+    if (entry.kind != ListedEntry::Missing) {
+        found.kind = entry.kind == ListedEntry::Folder ? Kind::Folder : Kind::File;
+        found.nSize = entry.nSize;
     }
     return true;
 }
@@ -278,7 +216,9 @@ int CCliSession::Get(const std::string& strRemoteArg, const std::string& strLoca
     }
 
     if (found.kind == Kind::File) return Status(GetFile(strRemote, found.nSize, strDest, opt.bForce));
-    return Status(GetTree(strRemote, strDest, opt.bForce || bMergeRoot, 0));
+    // Copying the root into an existing folder may use that folder; it does
+    // not allow replacing anything inside it.
+    return Status(GetTree(strRemote, strDest, opt.bForce, bMergeRoot, 0));
 }
 
 bool CCliSession::GetFile(const std::string& strRemote, uint64_t nSize, const std::string& strDest,
@@ -294,33 +234,24 @@ bool CCliSession::GetFile(const std::string& strRemote, uint64_t nSize, const st
             return Refuse("get", strRemote, DisplayName(strDest) + " already exists (use --force to replace it)");
     }
 
-    CTempFolder temp;
-    if (!temp.Create(strDest))
+    CReceiveFolder folder(LocalDirName(strDest));
+    if (folder.Path().empty())
         return Refuse("get", strRemote, "cannot create a temporary folder beside " + DisplayName(strDest) + ": " + Errno());
-    // RecvFile finds the listing entry by the local file's name: receive
-    // under the receiver's name, inside the private folder.
-    const std::string strPart = LocalJoin(temp.Path(), strName);
     int nResult;
     {
         CTransferWatch watch(m_link, strRemote, nSize, m_bProgress);
-        nResult = m_link.RecvFile(strPart, strRemote);
+        nResult = ReceiveFileSafely(m_link, folder, strRemote, strDest, bForce);
         watch.Finish(nResult == RL_OK);
     }
-    if (nResult != RL_OK) {
-        if (!FailedBeforeOpenFile(nResult)) m_link.AbortFile();
-        if (g_bInterrupted) return Refuse("get", strRemote, "interrupted");
-        return Fail("get", strRemote, nResult);
-    }
-    if (!SyncFile(strPart)) return Refuse("get", strRemote, DisplayName(strPart) + ": " + Errno());
-    if (!PlaceFile(strPart, strDest, bForce)) {
-        const std::string strWhy = errno == EEXIST ? "already exists (use --force to replace it)" : Errno();
-        return Refuse("get", strRemote, DisplayName(strDest) + ": " + strWhy);
-    }
-    return true;
+    if (nResult == RL_OK) return true;
+    if (g_bInterrupted) return Refuse("get", strRemote, "interrupted");
+    if (nResult == RL_ERR_LOCAL_EXISTS)
+        return Refuse("get", strRemote, DisplayName(strDest) + ": already exists (use --force to replace it)");
+    return Fail("get", strRemote, nResult);
 }
 
 bool CCliSession::GetTree(const std::string& strRemote, const std::string& strDest, bool bForce,
-                          int nDepth) {
+                          bool bIntoExisting, int nDepth) {
     if (g_bInterrupted) return Refuse("get", strRemote, "interrupted");
     if (nDepth > kMaxDepth) return Refuse("get", strRemote, "folders nested too deeply");
     if (::mkdir(strDest.c_str(), 0777) != 0) {
@@ -329,16 +260,19 @@ bool CCliSession::GetTree(const std::string& strRemote, const std::string& strDe
         if (!bExists) return Refuse("get", strRemote, DisplayName(strDest) + ": " + Errno());
         if (::stat(strDest.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
             return Refuse("get", strRemote, DisplayName(strDest) + " already exists and is not a folder");
-        if (!bForce)
+        if (!bForce && !bIntoExisting)
             return Refuse("get", strRemote, DisplayName(strDest) + " already exists (use --force to copy into it)");
     }
     std::vector<DirEntry> vecEntries;
     if (!ListFolder("get", strRemote, vecEntries)) return false;
+    std::set<std::string> setSeen;
     for (const DirEntry& e : vecEntries) {
         const std::string strName = EntryName(e);
         if (!IsSafeLocalName(strName))
             return Refuse("get", ReceiverJoin(strRemote, strName),
                           "the receiver's name cannot be used as a name on the PC");
+        if (!setSeen.insert(strName).second)
+            return Fail("get", ReceiverJoin(strRemote, strName), RL_ERR_AMBIGUOUS);
     }
     // Files first: RecvFile needs this folder's listing, which a subfolder's replaces.
     for (const DirEntry& e : vecEntries) {
@@ -350,7 +284,7 @@ bool CCliSession::GetTree(const std::string& strRemote, const std::string& strDe
     for (const DirEntry& e : vecEntries) {
         if (!EntryIsFolder(e)) continue;
         const std::string strName = EntryName(e);
-        if (!GetTree(ReceiverJoin(strRemote, strName), LocalJoin(strDest, strName), bForce, nDepth + 1))
+        if (!GetTree(ReceiverJoin(strRemote, strName), LocalJoin(strDest, strName), bForce, false, nDepth + 1))
             return false;
     }
     return true;
@@ -387,33 +321,34 @@ int CCliSession::Put(const std::string& strLocal, const std::string& strRemoteAr
         return Status(Refuse("put", strTarget, "the name is longer than the receiver's limit of 59 bytes"));
 
     if (bFolder) return Status(PutTree(strLocal, strTarget, found.kind, opt.bForce, 0));
-    return Status(PutFile(strLocal, strTarget, found.kind, opt.bForce));
+    ReceiverFolderNames names;
+    if (found.kind != Kind::Missing) names[ReceiverBaseName(strTarget)] = found.kind == Kind::Folder;
+    return Status(PutFile(strLocal, strTarget, names, opt.bForce));
 }
 
-bool CCliSession::PutFile(const std::string& strLocal, const std::string& strRemote, Kind existing,
-                          bool bForce) {
+bool CCliSession::PutFile(const std::string& strLocal, const std::string& strRemote,
+                          ReceiverFolderNames& names, bool bForce) {
     if (g_bInterrupted) return Refuse("put", strLocal, "interrupted");
-    if (existing == Kind::Folder) return Refuse("put", strRemote, "is a folder on the receiver");
+    const auto itOld = names.find(ReceiverBaseName(strRemote));
+    if (itOld != names.end() && itOld->second) return Refuse("put", strRemote, "is a folder on the receiver");
+    if (itOld != names.end() && !bForce)
+        return Refuse("put", strRemote, "already exists on the receiver (use --force to replace it)");
     struct stat st {};
     if (::stat(strLocal.c_str(), &st) != 0) return Refuse("put", strLocal, Errno());
     if (!S_ISREG(st.st_mode)) return Refuse("put", strLocal, "not a regular file");
-    if (existing == Kind::File) {
-        if (!bForce)
-            return Refuse("put", strRemote, "already exists on the receiver (use --force to replace it)");
-        m_link.Delete(strRemote);  // its result does not matter: the open replaces the file anyway
-    }
     int nResult;
     {
         CTransferWatch watch(m_link, strLocal, uint64_t(st.st_size), m_bProgress);
-        nResult = m_link.SendFile(strLocal, strRemote);
+        // An existing file stays on the receiver until the new copy is complete.
+        nResult = SendFileSafely(m_link, strLocal, ReceiverParent(strRemote), ReceiverBaseName(strRemote),
+                                 names, nullptr);
         watch.Finish(nResult == RL_OK);
     }
     if (nResult == RL_OK) return true;
-    if (!FailedBeforeOpenFile(nResult)) {
-        // The receiver keeps whatever arrived: close it and remove it.
-        m_link.AbortFile();
-        m_link.Delete(strRemote);
-    }
+    if (nResult == kSendDeclined)
+        return Refuse("put", strRemote,
+                      "the receiver has no room for the new copy beside the old one; delete the old "
+                      "file first to replace it");
     if (g_bInterrupted) return Refuse("put", strLocal, "interrupted");
     return Fail("put", strLocal, nResult);
 }
@@ -424,7 +359,7 @@ bool CCliSession::PutTree(const std::string& strLocal, const std::string& strRem
     if (nDepth > kMaxDepth) return Refuse("put", strLocal, "folders nested too deeply");
     if (existing == Kind::File) return Refuse("put", strRemote, "is a file on the receiver");
 
-    std::map<std::string, Kind> mapRemote;
+    ReceiverFolderNames names;
     if (existing == Kind::Missing) {
         const int nResult = m_link.MakeDir(strRemote);
         if (nResult < 0) return Fail("mkdir", strRemote, nResult);
@@ -433,8 +368,7 @@ bool CCliSession::PutTree(const std::string& strLocal, const std::string& strRem
             return Refuse("put", strRemote, "already exists on the receiver (use --force to copy into it)");
         std::vector<DirEntry> vecEntries;
         if (!ListFolder("put", strRemote, vecEntries)) return false;
-        for (const DirEntry& e : vecEntries)
-            mapRemote[EntryName(e)] = EntryIsFolder(e) ? Kind::Folder : Kind::File;
+        for (const DirEntry& e : vecEntries) names[EntryName(e)] = EntryIsFolder(e);
     }
 
     bool bOk = true;
@@ -454,11 +388,11 @@ bool CCliSession::PutTree(const std::string& strLocal, const std::string& strRem
                 continue;
             }
         }
-        const auto it = mapRemote.find(strName);
-        const Kind kind = it == mapRemote.end() ? Kind::Missing : it->second;
+        const auto it = names.find(strName);
+        const Kind kind = it == names.end() ? Kind::Missing : it->second ? Kind::Folder : Kind::File;
         const std::string strTarget = ReceiverJoin(strRemote, strName);
         if (S_ISREG(st.st_mode)) {
-            if (!PutFile(strPath, strTarget, kind, bForce)) return false;
+            if (!PutFile(strPath, strTarget, names, bForce)) return false;
         } else if (S_ISDIR(st.st_mode)) {
             if (!PutTree(strPath, strTarget, kind, bForce, nDepth + 1)) return false;
         } else {
@@ -501,7 +435,7 @@ bool CCliSession::DeleteTree(const std::string& strFolder, int nDepth) {
     if (!ListFolder("rm", strFolder, vecEntries)) return false;
     for (const DirEntry& e : vecEntries) {
         const std::string strName = EntryName(e);
-        if (!IsSafeReceiverName(strName))
+        if (!IsReceiverEntryName(strName))
             return Refuse("rm", ReceiverJoin(strFolder, strName), "the receiver listed a name that is not a valid path component");
     }
     for (const DirEntry& e : vecEntries) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ReceiverLink.h"
+#include "SafeCopy.h"
 
 namespace cli {
 
@@ -63,8 +64,11 @@ private:
 
     bool GetFile(const std::string& strRemote, uint64_t nSize, const std::string& strDest,
                  bool bForce);
-    bool GetTree(const std::string& strRemote, const std::string& strDest, bool bForce, int nDepth);
-    bool PutFile(const std::string& strLocal, const std::string& strRemote, Kind existing,
+    // bIntoExisting: strDest may be an existing folder even without bForce.
+    bool GetTree(const std::string& strRemote, const std::string& strDest, bool bForce,
+                 bool bIntoExisting, int nDepth);
+    // names: the receiver folder's entries, kept up to date.
+    bool PutFile(const std::string& strLocal, const std::string& strRemote, ReceiverFolderNames& names,
                  bool bForce);
     bool PutTree(const std::string& strLocal, const std::string& strRemote, Kind existing,
                  bool bForce, int nDepth);

@@ -36,17 +36,6 @@ std::string ReceiverJoin(const std::string& strFolder, const std::string& strNam
     return strFolder + "/" + strName;
 }
 
-bool IsDotName(const std::string& strName) { return strName == "." || strName == ".."; }
-
-bool IsSafeReceiverName(const std::string& strName) {
-    return !strName.empty() && !IsDotName(strName) && strName.find('/') == std::string::npos &&
-           strName.find('\0') == std::string::npos;
-}
-
-bool IsSafeLocalName(const std::string& strName) {
-    return IsSafeReceiverName(strName) && strName.find('\\') == std::string::npos;
-}
-
 std::string LocalJoin(const std::string& strFolder, const std::string& strName) {
     if (strFolder.empty()) return strName;
     if (strFolder.back() == '/') return strFolder + strName;

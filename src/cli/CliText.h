@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "ReceiverNames.h"
+
 namespace cli {
 
 // Turns a receiver path typed by the user into the absolute form the receiver
@@ -19,14 +21,6 @@ std::string ReceiverParent(const std::string& strPath);
 std::string ReceiverBaseName(const std::string& strPath);
 // Joins a receiver folder and a name with one "/".
 std::string ReceiverJoin(const std::string& strFolder, const std::string& strName);
-
-// "." and "..", which listings may carry and walks skip.
-bool IsDotName(const std::string& strName);
-// A receiver name that can become one component of a receiver path.
-bool IsSafeReceiverName(const std::string& strName);
-// A receiver name that can become one component of a local path: it can
-// neither leave the destination folder nor name a folder level.
-bool IsSafeLocalName(const std::string& strName);
 
 // Joins a local folder and a name with one "/".
 std::string LocalJoin(const std::string& strFolder, const std::string& strName);

@@ -3,7 +3,9 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 
 #include "CliText.h"
@@ -42,8 +44,13 @@ void InstallInterruptHandler(CReceiverLink* pLink) {
 
 std::string ProgressLine(const std::string& strLabel, uint64_t nDone, uint64_t nTotal,
                          double fSeconds, size_t nWidth) {
-    const unsigned nPercent = nTotal ? unsigned(nDone * 100 / nTotal) : 100;
-    const uint64_t nRate = fSeconds > 0 ? uint64_t(double(nDone) / fSeconds) : 0;
+    // Done may exceed the total (a receiver that listed a wrong size), and a
+    // tiny elapsed time gives any rate: both are bounded before they become
+    // integers.
+    const unsigned nPercent =
+        nTotal ? unsigned(std::min(100.0, double(nDone) * 100.0 / double(nTotal))) : 100;
+    const double fRate = fSeconds > 0 ? double(nDone) / fSeconds : 0.0;
+    const uint64_t nRate = std::isfinite(fRate) && fRate < 1e18 ? uint64_t(fRate) : uint64_t(1e18);
     char szFigures[96];
     std::snprintf(szFigures, sizeof szFigures, "  %s / %s  %3u%%  %s/s", HumanSize(nDone).c_str(),
                   HumanSize(nTotal).c_str(), nPercent, HumanSize(nRate).c_str());

@@ -140,7 +140,7 @@ int RemoveStaleReceiveFolders(const std::string& strFolder)
         if (::fstatat(::dirfd(pDir), pEnt->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) ||
             st.st_uid != ::getuid())
             continue;
-        if (IsLiveQuorvane(nPid))
+        if (nPid == ::getpid() || IsLiveQuorvane(nPid))
             continue;
         vecStale.push_back(JoinHostPath(strFolder, strName));
     }
@@ -246,6 +246,64 @@ bool HasRoomForBoth(CReceiverLink& link, uint64_t nSize)
     return DiskFreeBytes(info) >= nSize + kSlack;
 }
 
+// After a failed Delete or Rename at the end of a replacement, what the
+// receiver did is unknown (a status can be lost after the command was
+// carried out). Its listing decides: the new copy is completed when the old
+// file is gone, removed when the old one is still there, and left alone
+// when nothing can be known. A receiver that will not rename gets the file
+// again under its own name. Returns RL_OK or nFailure.
+int FinishReplacement(CReceiverLink& link, const std::string& strLocal, const std::string& strFolder,
+                      const std::string& strName, const std::string& strTempName, ReceiverFolderNames& names,
+                      int nFailure)
+{
+    link.Reset();
+    if (link.ChangeDir(strFolder) < 0 || link.GetDirList() < 0)
+    {
+        link.Reset();
+        names[strTempName] = false;
+        return nFailure;
+    }
+    const ListedEntry old = FindListedEntry(link, strName);
+    const ListedEntry temp = FindListedEntry(link, strTempName);
+    if (temp.kind == ListedEntry::Missing && old.kind == ListedEntry::File)
+    {
+        // The rename was carried out; only its status was lost.
+        names[strName] = false;
+        return RL_OK;
+    }
+    if (temp.kind != ListedEntry::File)
+        return nFailure;
+    if (old.kind == ListedEntry::Missing)
+    {
+        names.erase(strName);
+        const std::string strTemp = JoinReceiverPath(strFolder, strTempName);
+        const std::string strRemote = JoinReceiverPath(strFolder, strName);
+        if (link.Rename(strTemp, strRemote) >= 0)
+        {
+            names[strName] = false;
+            return RL_OK;
+        }
+        link.Reset();
+        if (SendRemovingPartial(link, strLocal, strRemote) >= 0)
+        {
+            names[strName] = false;
+            if (link.Delete(strTemp) < 0)
+                link.Reset();
+            return RL_OK;
+        }
+        link.Reset();
+        names[strTempName] = false;  // the complete new copy keeps its temporary name
+        return nFailure;
+    }
+    // The old file is still there: the replacement did not happen.
+    if (link.Delete(JoinReceiverPath(strFolder, strTempName)) < 0)
+    {
+        link.Reset();
+        names[strTempName] = false;
+    }
+    return nFailure;
+}
+
 }  // namespace
 
 int SendFileSafely(CReceiverLink& link, const std::string& strLocal, const std::string& strFolder,
@@ -296,22 +354,10 @@ int SendFileSafely(CReceiverLink& link, const std::string& strLocal, const std::
     const int nResult = SendRemovingPartial(link, strLocal, strTemp);
     if (nResult < 0)
         return nResult;
-    if (const int nDelete = link.Delete(strRemote); nDelete < 0)
-    {
-        // The old file stays as it was; the new copy goes again.
-        link.Reset();
-        if (link.Delete(strTemp) < 0)
-            link.Reset();
-        return nDelete;
-    }
-    names.erase(strName);
-    if (const int nRename = link.Rename(strTemp, strRemote); nRename < 0)
-    {
-        // The complete new copy stays under its temporary name.
-        link.Reset();
-        names[strTempName] = false;
-        return nRename;
-    }
+    const int nDelete = link.Delete(strRemote);
+    const int nRename = nDelete < 0 ? nDelete : link.Rename(strTemp, strRemote);
+    if (nRename < 0)
+        return FinishReplacement(link, strLocal, strFolder, strName, strTempName, names, nRename);
     names[strName] = false;
     return RL_OK;
 }

@@ -6,7 +6,8 @@
 // worker reaching the main window only through the user-interface thread.
 // The receiver-side folder steps (make, enter, return) come before the
 // PC-side ones, and the free-space display is refreshed after every level
-// that is walked to its end.
+// that is walked to its end. Each file goes through the safe-copy core, so a
+// replaced receiver file is never lost to a failed send.
 #include <mutex>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "HostPath.h"
 #include "ReceiverLink.h"
 #include "ReceiverPath.h"
+#include "SafeCopy.h"
 #include "StbDlg.h"
 #include "TransferDlg.h"
 #include "TransferJob.h"
@@ -33,6 +35,7 @@ int DownloadWorker(CStbDlg* pMain, CTransferDlg* pDlg)
     const char cInnermost = InnermostFolderAnswer(g_strFolderAnswers);
     CStatusLines statusLines(pMain);
     const BatchView view = ReadBatchView(pMain, false);
+    ReceiverFolderNames names = view.exactNames;
 
     for (const std::string& strName : pMain->m_downloadBatch)
     {
@@ -47,30 +50,22 @@ int DownloadWorker(CStbDlg* pMain, CTransferDlg* pDlg)
         if (!ConfirmFileDecision(eDecision, strName, bBatchYesToAll))
             continue;
 
-        // The old receiver file goes first (it usually does not exist; the
-        // result does not matter). A receiver folder of that name is never
-        // deleted: the receiver then refuses the file and the line says so.
-        const std::string strRemote = JoinReceiverPath(view.strDevicePath, strName);
-        const bool bFolderInTheWay = view.destination.ContainsFolder(strName);
-        if (!bFolderInTheWay)
-            g_pReceiver->Delete(strRemote);
-
         NotifyTransferFile(pDlg, TRANSFER_DIRECTION_DOWNLOAD, strName);
         if (g_bCancelTransfer)
             return 0;
-        const int nResult = g_pReceiver->SendFile(strLocal, strRemote);
+        // The receiver's old file survives until the new copy is complete;
+        // only when there is no room for both is the user asked whether it
+        // may go first.
+        const int nResult = SendFileSafely(*g_pReceiver, strLocal, view.strDevicePath, strName, names,
+                                           [pMain](const std::string& strRemote) {
+                                               return AskTransferQuestion(pMain, PathStatusText(MSG_NO_ROOM_FOR_BOTH, strRemote));
+                                           });
+        if (nResult == kSendDeclined)
+            continue;
         if (nResult < 0)
-        {
-            // Whatever reached the receiver is incomplete: close and remove it.
-            g_pReceiver->AbortFile();
-            if (!bFolderInTheWay && g_pReceiver->Delete(strRemote) < 0)
-                g_pReceiver->Reset();
             statusLines.Add(FailedStatusText(MSG_DOWNLOAD_FAILED, strLocal, nResult));
-        }
         else
-        {
             statusLines.Add(PathStatusText(MSG_DOWNLOAD_SUCCESS, strLocal));
-        }
     }
 
     RunOnUiThread([pMain] { pMain->RefreshDeviceList(pMain->GetDevicePath(), 1, 0); });
@@ -144,10 +139,13 @@ bool CStbDlg::DownloadFolder(const std::string& strFolder)
             g_strFolderAnswers.pop_back();
         return false;
     }
-    RefreshDeviceList(strDeviceSub, 1, 0);
-    RefreshHostList(JoinHostPath(strHost, strFolder), 1, 0);
-
-    DownloadFolderLevel(true);
+    // Without the folder's listing the device pane still names the parent:
+    // nothing may be sent, or it would land (and replace files) there.
+    if (RefreshDeviceList(strDeviceSub, 1, 0) >= 0)
+    {
+        RefreshHostList(JoinHostPath(strHost, strFolder), 1, 0);
+        DownloadFolderLevel(true);
+    }
 
     if (bPushed)
         g_strFolderAnswers.pop_back();

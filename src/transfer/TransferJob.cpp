@@ -64,6 +64,9 @@ void RunTransferJob(CStbDlg* pMain, void (CStbDlg::*pfnLevel)(bool))
         return;
     pMain->m_bTransferRunning = true;
     ResetTransferJobState();
+    // Receive folders that an ended instance left behind are removed before
+    // the job can show or trip over them.
+    RemoveStaleReceiveFolders(pMain->GetHostPath());
     (pMain->*pfnLevel)(false);
     pMain->m_bTransferRunning = false;
 }
@@ -150,6 +153,10 @@ struct BatchWait {
 bool RunTransferBatch(CStbDlg* pMain, int nDirection, const std::function<void(CTransferDlg*)>& worker)
 {
     CTransferDlg dlg(pMain, nDirection);
+    // A new batch starts unstopped; from here on a Cancel stops it, even
+    // while a file is still being opened.
+    if (g_pReceiver != nullptr)
+        g_pReceiver->m_bStop = 0;
     auto pWait = std::make_shared<BatchWait>();
     std::thread thread;
     try
@@ -249,7 +256,13 @@ BatchView ReadBatchView(CStbDlg* pMain, bool bUpload)
         BatchView view;
         view.strHostPath = pMain->GetHostPath();
         view.strDevicePath = pMain->GetDevicePath();
-        view.destination = CPaneNames(bUpload ? pMain->m_listHost : pMain->m_listDevice);
+        const CPaneList* pList = bUpload ? pMain->m_listHost : pMain->m_listDevice;
+        view.destination = CPaneNames(pList);
+        for (const PaneRow& row : pList->Rows())
+        {
+            if (!IsDotName(row.strName))
+                view.exactNames[row.strName] = row.bFolder;
+        }
         return view;
     });
 }
@@ -285,5 +298,12 @@ void ShowTransferMessage(CStbDlg* pMain, const std::string& strText)
 {
     RunOnUiThread([pMain, &strText] {
         wxMessageBox(ToDisplay(strText), ToDisplay(MSG_APP_TITLE), wxOK, pMain);
+    });
+}
+
+bool AskTransferQuestion(CStbDlg* pMain, const std::string& strText)
+{
+    return RunOnUiThread([pMain, &strText] {
+        return wxMessageBox(ToDisplay(strText), ToDisplay(MSG_APP_TITLE), wxYES_NO | wxNO_DEFAULT, pMain) == wxYES;
     });
 }

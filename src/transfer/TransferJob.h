@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "SafeCopy.h"
 #include "TransferRules.h"
 
 class CPaneList;
@@ -84,6 +85,7 @@ struct BatchView {
     std::string strHostPath;
     std::string strDevicePath;
     CPaneNames destination;
+    ReceiverFolderNames exactNames;  // the destination's rows by exact name bytes
 };
 // Reads it on the user-interface thread; bUpload picks the host pane as the
 // destination, else the device pane.
@@ -107,6 +109,11 @@ private:
 // A worker's test of a file name: a name over kMaxTransferName bytes gets a
 // status line and a message box. Returns true when the file is to be left out.
 bool ReportTooLongName(CStbDlg* pMain, CStatusLines& statusLines, const std::string& strName);
+
+// A Yes/No question owned by the main window with the program's name as
+// caption; from a worker it runs on the user-interface thread while the
+// worker waits. True for Yes.
+bool AskTransferQuestion(CStbDlg* pMain, const std::string& strText);
 
 // A message box owned by the main window with the program's name as caption;
 // from a worker it runs on the user-interface thread while the worker waits.

@@ -18,18 +18,11 @@ char InnermostFolderAnswer(const std::string& strAnswers)
     return strAnswers.empty() ? 0 : strAnswers.back();
 }
 
-bool IsTransferNameTooLong(const std::string& strName) { return strName.size() > kMaxTransferName; }
+bool IsTransferNameTooLong(const std::string& strName) { return IsReceiverNameTooLong(strName); }
 
 std::string TooLongText(const std::string& strName)
 {
     return strName + " " + MSG_NAME_TOO_LONG + " " + std::to_string(kMaxTransferName);
-}
-
-bool IsSafeLocalName(const std::string& strName)
-{
-    if (strName.empty() || strName == "." || strName == "..")
-        return false;
-    return strName.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
 }
 
 std::string PathStatusText(const std::string& strText, const std::string& strPath)

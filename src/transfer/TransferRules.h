@@ -9,8 +9,10 @@
 #include <atomic>
 #include <string>
 
+#include "ReceiverNames.h"
+
 // Longest entry name in bytes: a receiver directory entry holds 59 and a NUL.
-constexpr size_t kMaxTransferName = 59;
+constexpr size_t kMaxTransferName = kMaxReceiverName;
 
 extern std::string g_strFolderAnswers;
 extern std::atomic<int> g_bFolderYesToAll;
@@ -26,11 +28,6 @@ bool IsTransferNameTooLong(const std::string& strName);
 // "<name> <MSG_NAME_TOO_LONG> 59" (the catalogue text ends in a blank, so two
 // blanks stand before 59).
 std::string TooLongText(const std::string& strName);
-
-// A name from the receiver that can be used as one entry of a PC folder: not
-// empty, not "." or "..", no "/", "\" or NUL. Anything else would build a
-// path outside the destination folder (or a different entry than named).
-bool IsSafeLocalName(const std::string& strName);
 
 // "<text> : <path>" and "<text> : <path>(<code>)".
 std::string PathStatusText(const std::string& strText, const std::string& strPath);

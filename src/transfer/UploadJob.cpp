@@ -7,20 +7,14 @@
 // refreshes the host pane, reports and asks through the user-interface thread
 // (RunOnUiThread), waiting for each.
 //
-// A file is never received straight into its destination: RecvFile writes a
-// private temporary folder inside the destination folder, and only a complete
-// copy is renamed over the destination. A failed or cancelled receive removes
-// the temporary copy and leaves the user's existing file as it was.
+// A file is never received straight into its destination: the safe-copy
+// core receives it into a private temporary folder inside the destination
+// folder and moves only a complete copy into place. A failed or cancelled
+// receive leaves the user's existing file as it was.
 #include <wx/textctrl.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <mutex>
 #include <string>
-#include <unordered_map>
-#include <unistd.h>
-#include <sys/stat.h>
 #include <vector>
 
 #include "Catalogue.h"
@@ -28,6 +22,7 @@
 #include "HostPath.h"
 #include "ReceiverLink.h"
 #include "ReceiverPath.h"
+#include "SafeCopy.h"
 #include "StbDlg.h"
 #include "TextConv.h"
 #include "TransferDlg.h"
@@ -38,87 +33,6 @@
 namespace
 {
 
-// The receiver's current listing by exact name: true for folders.
-std::unordered_map<std::string, bool> ListedEntries()
-{
-    std::unordered_map<std::string, bool> mapEntries;
-    if (g_pReceiver == nullptr || g_pReceiver->m_pList == nullptr)
-        return mapEntries;
-    const DirEntry* pEntries = g_pReceiver->Entries();
-    for (uint32_t i = 0; i < g_pReceiver->m_nListCount; ++i)
-        mapEntries.emplace(EntryName(pEntries[i]), EntryIsFolder(pEntries[i]));
-    return mapEntries;
-}
-
-// A private folder inside the destination folder that receives the files of
-// one batch until each is complete; made at the first use, removed at the
-// end (it is empty then: every file in it is renamed or removed at once).
-class CReceiveFolder {
-public:
-    explicit CReceiveFolder(std::string strDestination) : m_strDestination(std::move(strDestination)) {}
-    ~CReceiveFolder() { Remove(); }
-    void Remove()
-    {
-        if (!m_strPath.empty())
-            ::rmdir(m_strPath.c_str());
-        m_strPath.clear();
-    }
-    CReceiveFolder(const CReceiveFolder&) = delete;
-    CReceiveFolder& operator=(const CReceiveFolder&) = delete;
-
-    // The folder's path, or "" when it cannot be made.
-    const std::string& Path()
-    {
-        if (m_strPath.empty())
-        {
-            std::string strTemplate = JoinHostPath(m_strDestination, ".quorvane-XXXXXX");
-            if (::mkdtemp(strTemplate.data()) != nullptr)
-                m_strPath = strTemplate;
-        }
-        return m_strPath;
-    }
-
-private:
-    std::string m_strDestination;
-    std::string m_strPath;
-};
-
-// Receives the receiver file strRemote as the PC file strLocal (whose last
-// component is the receiver's name) through the batch's receive folder,
-// replacing an existing file only when the new copy is complete. bFolder:
-// the receiver lists that name as a folder. Returns RL_OK or a negative code.
-int ReceiveFileReplacing(CReceiveFolder& folder, const std::string& strLocal,
-                         const std::string& strRemote, bool bListed, bool bFolder)
-{
-    if (g_pReceiver == nullptr)
-        return RL_ERR_NO_HANDLE;
-    // Only a file entry can be received; a folder is never opened as a file.
-    if (!bListed || bFolder)
-        return RL_ERR_NOT_LISTED;
-    // A folder in the way cannot be replaced by a file.
-    if (IsHostFolder(strLocal))
-        return RL_ERR_LOCAL_OPEN;
-    if (folder.Path().empty())
-        return RL_ERR_LOCAL_OPEN;
-    // The link finds the file's size in its listing by the local file's
-    // name, so the temporary copy keeps the name.
-    const std::string strTemp = JoinHostPath(folder.Path(), LastPathComponent(strLocal));
-
-    const int nResult = g_pReceiver->RecvFile(strTemp, strRemote);
-    if (nResult < 0)
-    {
-        g_pReceiver->AbortFile();
-        ::unlink(strTemp.c_str());
-        return nResult;
-    }
-    if (std::rename(strTemp.c_str(), strLocal.c_str()) != 0)
-    {
-        ::unlink(strTemp.c_str());
-        return RL_ERR_LOCAL_WRITE;
-    }
-    return nResult;
-}
-
 // Receives the names of m_uploadBatch into the host folder. Returns 1 after
 // the whole batch, 0 when stopped by a cancel.
 int UploadWorker(CStbDlg* pMain, CTransferDlg* pDlg)
@@ -128,7 +42,6 @@ int UploadWorker(CStbDlg* pMain, CTransferDlg* pDlg)
     const char cInnermost = InnermostFolderAnswer(g_strFolderAnswers);
     CStatusLines statusLines(pMain);
     const BatchView view = ReadBatchView(pMain, true);
-    const std::unordered_map<std::string, bool> mapListed = ListedEntries();
     CReceiveFolder receiveFolder(view.strHostPath);
 
     for (const std::string& strName : pMain->m_uploadBatch)
@@ -157,10 +70,11 @@ int UploadWorker(CStbDlg* pMain, CTransferDlg* pDlg)
         NotifyTransferFile(pDlg, TRANSFER_DIRECTION_UPLOAD, strName);
         if (g_bCancelTransfer)
             return 0;
-        const auto itListed = mapListed.find(strName);
-        const int nResult = ReceiveFileReplacing(receiveFolder, strLocal, strRemote,
-                                                 itListed != mapListed.end(),
-                                                 itListed != mapListed.end() && itListed->second);
+        // The question was asked (or not needed) for what was there; a file
+        // that appeared since is not replaced.
+        const int nResult = ReceiveFileSafely(*g_pReceiver, receiveFolder, strRemote, strLocal, bExists);
+        if (nResult == RL_ERR_AMBIGUOUS)
+            statusLines.Add(PathStatusText(MSG_NAME_AMBIGUOUS, strRemote));
         if (nResult < 0)
             statusLines.Add(FailedStatusText(MSG_UPLOAD_FAILED, strLocal, nResult));
         else
@@ -247,9 +161,11 @@ bool CStbDlg::UploadFolder(const std::string& strFolder)
         RefreshHostList(strHost, 1, 0);
         return false;
     }
-    RefreshDeviceList(strDeviceSub, 1, 0);
-
-    UploadFolderLevel(true);
+    // Without this folder's listing there is nothing to copy from it: the
+    // level ends here, and the walk goes back out.
+    const bool bListed = RefreshDeviceList(strDeviceSub, 1, 0) >= 0;
+    if (bListed)
+        UploadFolderLevel(true);
 
     if (bPushed)
         g_strFolderAnswers.pop_back();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "CliText.h"
+#include "TransferWatch.h"
 
 namespace fs = std::filesystem;
 
@@ -78,8 +79,8 @@ TEST(CliTextTest, ReceiverPathsAreNormalized) {
 }
 
 TEST(CliTextTest, ReceiverNamesThatWouldLeaveTheFolderAreUnsafe) {
-    for (const char* bad : {"", ".", "..", "a/b", "a\\b", "\\"}) EXPECT_FALSE(cli::IsSafeLocalName(bad)) << bad;
-    for (const char* good : {"a", "...", ".hidden", "a b", "\xC3\xA4"}) EXPECT_TRUE(cli::IsSafeLocalName(good)) << good;
+    for (const char* bad : {"", ".", "..", "a/b", "a\\b", "\\"}) EXPECT_FALSE(IsSafeLocalName(bad)) << bad;
+    for (const char* good : {"a", "...", ".hidden", "a b", "\xC3\xA4"}) EXPECT_TRUE(IsSafeLocalName(good)) << good;
     // Control characters, backslashes and bytes that are not UTF-8 are shown escaped.
     EXPECT_EQ(cli::DisplayName("a\x1b[2Jb"), "a\\x1B[2Jb");
     EXPECT_EQ(cli::DisplayName("a\\b"), "a\\\\b");
@@ -218,6 +219,44 @@ TEST_F(CliTest, GetNeverReplacesOrHalfWritesALocalFile) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(ReadAll(m_pc / "x"), "receiver");
     ExpectNoLeftovers(m_pc);
+}
+
+TEST_F(CliTest, CopyingTheRootIntoAFolderReplacesNothingWithoutForce) {
+    WriteAll(m_disk / "x", "receiver");
+    WriteAll(m_disk / "d/y", "receiver y");
+    WriteAll(m_pc / "x", "keep");
+    RunResult r = Run({"get", "-r", "/", m_pc.string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("already exists"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadAll(m_pc / "x"), "keep");
+    ExpectNoLeftovers(m_pc);
+    r = Run({"get", "-r", "-f", "/", m_pc.string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadAll(m_pc / "x"), "receiver");
+    EXPECT_EQ(ReadAll(m_pc / "d/y"), "receiver y");
+}
+
+TEST_F(CliTest, PutForceKeepsTheReceiversFileUntilTheNewOneIsComplete) {
+    WriteAll(m_disk / "rec.ts", "old recording");
+    WriteAll(m_pc / "rec.ts", "new recording");
+    // A FIFO cannot be sent: it is refused at once, and nothing on the
+    // receiver is touched.
+    ASSERT_EQ(::mkfifo((m_pc / "pipe").c_str(), 0644), 0);
+    WriteAll(m_disk / "pipe", "old pipe");
+    RunResult r = Run({"put", "-f", (m_pc / "pipe").string(), "/"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(ReadAll(m_disk / "pipe"), "old pipe");
+    r = Run({"put", "-f", (m_pc / "rec.ts").string(), "/"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadAll(m_disk / "rec.ts"), "new recording");
+    EXPECT_EQ(Tree(m_disk).size(), 2u);  // no temporary name left behind
+}
+
+TEST(CliTextTest, ProgressFiguresNeverOverflow) {
+    // Far more done than the listing said, in almost no time.
+    const std::string line = cli::ProgressLine("x", UINT64_MAX, 1, 1e-300, 80);
+    EXPECT_NE(line.find("100%"), std::string::npos) << line;
+    EXPECT_NE(cli::ProgressLine("x", 5, 0, 0, 80).find("100%"), std::string::npos);
 }
 
 TEST_F(CliTest, ReceiverNamesThatCouldLeaveTheDestinationAreRefused) {

@@ -446,17 +446,23 @@ TEST_F(TransferJobTest, RefusedChunkReportsTheCodeAndRemovesThePartialCopy)
     EXPECT_TRUE(HasLine(FailedStatusText("Download failed", Host("g"), RL_ERR_STATUS)));
     EXPECT_FALSE(fs::exists(m_device / "g"));
 
-    // A PC file that cannot be read while it is sent (here a folder opened
-    // as a file) fails with the local read code, never as a success.
+    // What is not a regular file (a folder handed over as a file, a FIFO
+    // the pane lists as a file) is never opened for sending, so the worker
+    // cannot hang on it: each gets its failed line, and the batch goes on.
     fs::create_directories(m_host / "unreadable");
-    auto sendFolderAsFile = [this] {
-        m_pMain->m_downloadBatch = {"unreadable"};
+    ASSERT_EQ(::mkfifo((m_host / "pipe").c_str(), 0600), 0);
+    WriteBytes(m_host / "after", "after");
+    auto sendSpecials = [this] {
+        m_pMain->m_downloadBatch = {"unreadable", "pipe", "after"};
         m_pMain->RunDownloadBatch();
     };
-    TRANSFER_TEST_NO_QUESTION(sendFolderAsFile());
-    EXPECT_TRUE(HasLine(FailedStatusText("Download failed", Host("unreadable"), RL_ERR_LOCAL_READ)));
-    EXPECT_FALSE(HasLine("Download success : " + Host("unreadable")));
-    EXPECT_FALSE(fs::exists(m_device / "unreadable"));
+    TRANSFER_TEST_NO_QUESTION(sendSpecials());
+    for (const char* pName : {"unreadable", "pipe"})
+    {
+        EXPECT_TRUE(HasLine(FailedStatusText("Download failed", Host(pName), RL_ERR_NOT_REGULAR))) << pName;
+        EXPECT_FALSE(fs::exists(m_device / pName)) << pName;
+    }
+    EXPECT_EQ(ReadBytes(m_device / "after"), "after");
 }
 
 // From a receiver folder nine names below the root, a selected folder is

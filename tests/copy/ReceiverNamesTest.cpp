@@ -1,0 +1,27 @@
+#include <gtest/gtest.h>
+
+#include "ReceiverNames.h"
+
+TEST(ReceiverNamesTest, WhichNamesMayBeJoinedIntoPaths) {
+    struct Case { std::string name; bool entry; bool local; };
+    const Case cases[] = {
+        {"news.ts", true, true},
+        {".hidden", true, true},
+        {"...", true, true},
+        {"a\\b", true, false},            // a separator elsewhere
+        {"", false, false},               // a short listing's leftover
+        {".", false, false},
+        {"..", false, false},
+        {"a/b", false, false},
+        {"/", false, false},
+        {std::string("a\0b", 3), false, false},
+        {"\xB4\xBA\xBD\xBA.ts", true, true},  // bytes of another character set
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(IsReceiverEntryName(c.name), c.entry);
+        EXPECT_EQ(IsSafeLocalName(c.name), c.local);
+    }
+    EXPECT_FALSE(IsReceiverNameTooLong(std::string(59, 'a')));
+    EXPECT_TRUE(IsReceiverNameTooLong(std::string(60, 'a')));
+}
