@@ -233,13 +233,16 @@ int SendRemovingPartial(CReceiverLink& link, const std::string& strLocal, const 
     return nResult;
 }
 
+// False only when the receiver says it lacks the room. When its figures
+// cannot be read, the safe way is tried: it keeps the old copy whatever
+// happens, and a full disk only makes the new copy fail.
 bool HasRoomForBoth(CReceiverLink& link, uint64_t nSize)
 {
     DiskInfo info{};
     if (link.GetDiskInfo(&info) < 0)
     {
         link.Reset();
-        return false;
+        return true;
     }
     // Some room beyond the file itself for the receiver's own bookkeeping.
     constexpr uint64_t kSlack = 1u << 20;

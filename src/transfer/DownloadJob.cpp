@@ -156,7 +156,9 @@ bool CStbDlg::DownloadFolder(const std::string& strFolder)
         RefreshHostList(strHost, 1, 0);
         return false;
     }
-    RefreshDeviceList(strDevice, 1, 0);
+    // Back in the parent, its listing is what the rest of its level is
+    // decided and sent by: without it the walk stops here.
+    const bool bListed = RefreshDeviceList(strDevice, 1, 0) >= 0;
     RefreshHostList(strHost, 1, 0);
-    return true;
+    return bListed;
 }

@@ -176,6 +176,7 @@ bool CStbDlg::UploadFolder(const std::string& strFolder)
         AddStatusMessage(PathStatusText(MSG_CHANGE_DIR_FAILED, strDevice), 0);
         return false;
     }
-    RefreshDeviceList(strDevice, 1, 0);
-    return true;
+    // Back in the parent, its listing is what the rest of its level is
+    // received by: without it the walk stops here.
+    return RefreshDeviceList(strDevice, 1, 0) >= 0;
 }

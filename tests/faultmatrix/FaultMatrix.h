@@ -7,6 +7,7 @@
 // cable was pulled).
 #pragma once
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -241,7 +242,20 @@ inline void CheckReceiverFolder(const Snapshot& before, const Snapshot& after, c
         auto it = after.find(strRel);
         auto itNew = expected.receiverReplaced.find(strRel);
         if (it == after.end()) {
-            ADD_FAILURE() << "receiver entry lost: " << strRel;
+            // The one window no order of Delete and Rename can close: the
+            // receiver went between the two. The complete new copy then
+            // survives under the replacement's temporary name.
+            const bool bNewCopyKept =
+                itNew != expected.receiverReplaced.end() &&
+                std::any_of(after.begin(), after.end(), [&](const auto& entry) {
+                    const fs::path path(entry.first);
+                    const std::string strFile = path.filename().string();
+                    return path.parent_path() == fs::path(strRel).parent_path() && strFile.rfind(".qv", 0) == 0 &&
+                           strFile.find('~') != std::string::npos &&
+                           fs::path(strRel).filename().string().rfind(strFile.substr(strFile.find('~') + 1), 0) == 0 &&
+                           entry.second == itNew->second;
+                });
+            if (!bNewCopyKept) ADD_FAILURE() << "receiver entry lost: " << strRel;
         } else if (itNew != expected.receiverReplaced.end()) {
             if (it->second != strBytes && it->second != itNew->second)
                 ADD_FAILURE() << "replaced receiver file is neither the old nor the new copy: " << strRel
