@@ -155,6 +155,9 @@ bool CStbApp::OnInit()
         m_pEmulator->Install();
     }
 
+    // A second instance's restart asks this one to end with SIGTERM: the
+    // running transfer ends cleanly first.
+    InstallTerminateHandler();
     auto pDlg = new CStbDlg();
     SetTopWindow(pDlg);
     pDlg->Show();

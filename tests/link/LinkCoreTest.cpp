@@ -1,9 +1,11 @@
 // The link's connection, transport and queries against the emulated receiver.
+#include <cerrno>
 #include <functional>
 #include <map>
 #include <optional>
 
 #include "LinkTestSupport.h"
+#include "UsbAccess.h"
 
 using namespace linktest;
 
@@ -427,4 +429,20 @@ TEST_F(LinkTest, PathsThatDoNotFitThePayloadAreRefusedUnsent) {
     auto w = Wrappers();
     ASSERT_EQ(w.size(), 1u);
     EXPECT_EQ(w[0].length, 600u);
+}
+
+TEST(UsbAccessTest, AccessDeniedOnRealUsbOnly) {
+    struct Case { int nResult; bool bRealUsb; int nErrno; bool bDenied; };
+    const Case cases[] = {
+        {RL_ERR_NO_HANDLE, true, EACCES, true},
+        {RL_ERR_SET_CONFIG, true, EPERM, true},    // opened read-only, setting up refused
+        {RL_ERR_NOT_FOUND, true, EACCES, true},    // a node the library left out as unreadable
+        {RL_ERR_NO_HANDLE, false, EACCES, false},  // the emulator
+        {RL_ERR_NOT_FOUND, true, 0, false},
+        {RL_ERR_NO_HANDLE, true, ENOENT, false},
+        {RL_ERR_NO_HANDLE, true, EBUSY, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsUsbAccessDenied(c.nResult, c.bRealUsb, c.nErrno), c.bDenied)
+            << c.nResult << " " << c.bRealUsb << " " << c.nErrno;
 }

@@ -286,26 +286,6 @@ TEST_F(ConnectionTest, FailedConnectWhoseEndCommFailsKeepsPollingUntilTheReceive
     EXPECT_EQ(StatusLines().back(), "Receiver disconnected");
 }
 
-TEST_F(ConnectionTest, AccessDeniedOnRealUsbOnly)
-{
-    struct Case {
-        int nResult;
-        bool bRealUsb;
-        int nErrno;
-        bool bDenied;
-    } const aCases[] = {
-        {RL_ERR_NO_HANDLE, true, EACCES, true},
-        {RL_ERR_SET_CONFIG, true, EPERM, true},   // opened read-only, setting up refused
-        {RL_ERR_NO_HANDLE, false, EACCES, false},  // the emulator
-        {RL_ERR_NOT_FOUND, true, EACCES, false},
-        {RL_ERR_NO_HANDLE, true, ENOENT, false},
-        {RL_ERR_NO_HANDLE, true, EBUSY, false},
-    };
-    for (const Case& c : aCases)
-        EXPECT_EQ(CStbDlg::IsUsbAccessDenied(c.nResult, c.bRealUsb, c.nErrno), c.bDenied)
-            << c.nResult << " " << c.bRealUsb << " " << c.nErrno;
-}
-
 // ------------------------------------------------------------ disk space
 
 TEST_F(ConnectionTest, DiskSpaceTextsFollowTheUnitRule)

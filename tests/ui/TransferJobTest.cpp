@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -575,6 +576,52 @@ TEST_F(TransferJobTest, RefusedMakeDirEndsThatLevelOnly)
     EXPECT_EQ(ReadBytes(m_device / "t.txt"), "t");
     EXPECT_EQ(m_pMain->GetHostPath(), m_host.string());
     EXPECT_EQ(m_pMain->GetDevicePath(), "/");
+}
+
+// A termination request (the SIGTERM of a second instance's restart) in the
+// middle of an Upload: the file under way stops after its chunk and leaves
+// nothing on the PC, the receiver file is closed, the rest of the job is not
+// started, and only then does the window close.
+TEST_F(TransferJobTest, TerminationEndsTheTransferCleanlyThenCloses)
+{
+    WriteBytes(m_device / "big.ts", Pattern(3000000, 9));
+    WriteBytes(m_device / "second.ts", "second");
+    ShowFolders();
+    m_pEmulator->SetBusSpeed(std::chrono::microseconds(0), 3000000);  // about a second for big.ts
+
+    // The window outlives this test's body (the fixture closes it): the
+    // handler shares its flags instead of pointing into this frame.
+    struct CloseSeen {
+        bool bKeepWindow = true;
+        bool bClosed = false;
+    };
+    auto pSeen = std::make_shared<CloseSeen>();
+    m_pMain->Bind(wxEVT_CLOSE_WINDOW, [pSeen](wxCloseEvent& event) {
+        pSeen->bClosed = true;
+        if (!pSeen->bKeepWindow)
+            event.Skip();
+    });
+    InstallTerminateHandler();
+    wxTimer signaller;
+    signaller.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (m_link.m_fDone > 0)
+        {
+            signaller.Stop();
+            std::raise(SIGTERM);
+        }
+    });
+    signaller.Start(5);
+
+    Select(m_pMain->m_listDevice, {"big.ts", "second.ts"});
+    TRANSFER_TEST_NO_QUESTION(m_pMain->OnUpload());
+    EXPECT_TRUE(ServeEventsUntil([&] { return pSeen->bClosed; }));
+    std::signal(SIGTERM, SIG_DFL);
+    ClearTerminateRequest();
+    pSeen->bKeepWindow = false;
+
+    EXPECT_TRUE(fs::is_empty(m_host)) << "no partial copy, no receive folder, nothing after the stop";
+    EXPECT_FALSE(m_pEmulator->FileOpen());
+    EXPECT_FALSE(HasLine("Upload success : " + Host("big.ts")));
 }
 
 }  // namespace

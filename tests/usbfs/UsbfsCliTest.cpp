@@ -103,9 +103,8 @@ protected:
 // says so and how to mend it, and fails. Both ways a node can refuse:
 // readable but not writable (libusb opens it read-only, usbfs then refuses
 // every request: the link ends with -4), and not readable at all (libusb
-// does not list it: -2). Disabled while quorvane-cli gives its hint only
-// for a failed open (-3), which libusb 0.1 on usbfs never reports here.
-TEST_F(UsbfsCliTest, DISABLED_NodeWithoutAccessGivesTheUdevHint) {
+// does not list it: -2, and the kernel's device list tells it is there).
+TEST_F(UsbfsCliTest, NodeWithoutAccessGivesTheUdevHint) {
     ASSERT_TRUE(DropFileAccessOverride());
     for (mode_t mode : {mode_t(0444), mode_t(0000)}) {
         SCOPED_TRACE(mode);

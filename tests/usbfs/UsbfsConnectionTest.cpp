@@ -170,9 +170,8 @@ TEST_F(UsbfsConnectionTest, NodeNotWritableReportsTheMissingUdevRule)
 
 // A node the user may not even read is left out of libusb's device list, so
 // Connect meets "no receiver" (-2); the receiver is still on the bus (sysfs
-// shows it), and the missing rule is the reason to give. Disabled while
-// Connect looks for the reason only when the device was found.
-TEST_F(UsbfsConnectionTest, DISABLED_NodeNotReadableReportsTheMissingUdevRule)
+// shows it), and the missing rule is the reason to give.
+TEST_F(UsbfsConnectionTest, NodeNotReadableReportsTheMissingUdevRule)
 {
     ASSERT_TRUE(DropFileAccessOverride());
     m_pBed->SetNodeMode(m_nDev, 0000);

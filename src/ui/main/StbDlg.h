@@ -59,6 +59,19 @@ enum : int {
 // Timer of the receiver presence poll.
 constexpr int TIMER_POLL = 1;
 constexpr int TIMER_POLL_PERIOD_MS = 1000;
+// Timer that carries out a termination request (SIGTERM).
+constexpr int TIMER_TERMINATE = 3;
+constexpr int TIMER_TERMINATE_PERIOD_MS = 100;
+
+// Termination (SIGTERM, as a second instance's restart sends it): the running
+// transfer is stopped after its chunk and cleaned up, then the main window
+// closes the usual way (the connection ended, the settings saved).
+// RequestTerminate is what the signal handler does; it is safe in one.
+void InstallTerminateHandler();
+void RequestTerminate();
+bool TerminateRequested();
+// Forgets a request that was carried out, for a program that goes on.
+void ClearTerminateRequest();
 
 // Status bar parts.
 enum : int {
@@ -171,10 +184,6 @@ public:
     // decimals, else at least 2^20 in whole MB, else at least 1024 in whole
     // KB; "" below 1024 bytes (the status bar part then keeps its text).
     static std::string DiskSpaceText(const std::string& strLabel, uint64_t nBytes);
-    // True when a failed InitVeltraSTB (nResult) on the real USB library
-    // failed for lack of access to the device node (nErrno EACCES or EPERM),
-    // the case where the udev rule is missing.
-    static bool IsUsbAccessDenied(int nResult, bool bRealUsb, int nErrno);
     // The top toolbar's connect button shows Disconnect while connected,
     // Connect otherwise.
     void ShowConnectState(bool bConnected);
@@ -311,6 +320,12 @@ public:
     // Binds Upload (menu 32787, button 9005) and Download (menu 32788,
     // button 9006). Called once by the constructor.
     void InitTransfer();
+    // Starts the termination timer and removes stale receive folders from
+    // the start folder. Called once by the constructor.
+    void InitTerminate();
+    // A termination request: ends a running job's progress dialog as its
+    // Cancel does, and once no job runs, closes the window.
+    void OnTerminateTimer(wxTimerEvent& event);
     // Upload: copies the device pane's selected entries (files and folder
     // trees) into the host pane's folder. Download: the host pane's selected
     // entries into the device pane's folder. Nothing while disconnected or
@@ -401,6 +416,8 @@ public:
 
     // Receiver presence poll (id TIMER_POLL); started by Connect.
     wxTimer m_timerPoll;
+    // Termination requests (id TIMER_TERMINATE).
+    wxTimer m_timerTerminate;
 
 private:
     void CreateChildren();

@@ -16,6 +16,7 @@
 #include "../UiThread.h"
 #include "Catalogue.h"
 #include "ReceiverLink.h"
+#include "UsbAccess.h"
 #include "UsbApi.h"
 
 namespace
@@ -37,28 +38,6 @@ const char kUdevHint[] =
 bool IsConnected()
 {
     return g_pReceiver != nullptr && g_pReceiver->m_hDevice != nullptr;
-}
-
-// The errno that tells why opening the receiver failed: the saved one when it
-// is an access error, else EACCES when the device node is not readable and
-// writable for us (libusb may have fallen back to a read-only open).
-int AccessErrno(const CReceiverLink& link, int nSavedErrno)
-{
-    if (nSavedErrno == EACCES || nSavedErrno == EPERM)
-        return nSavedErrno;
-    if (link.m_pBus == nullptr || link.m_pDevice == nullptr)
-        return nSavedErrno;
-    for (const char* pRoot : {"/dev/bus/usb/", "/proc/bus/usb/"})
-    {
-        const std::string strNode =
-            std::string(pRoot) + link.m_pBus->dirname + "/" + link.m_pDevice->filename;
-        if (access(strNode.c_str(), F_OK) != 0)
-            continue;
-        if (access(strNode.c_str(), R_OK | W_OK) != 0)
-            return errno;
-        break;
-    }
-    return nSavedErrno;
 }
 
 // Rescans the USB buses; true when the receiver that was connected is still
@@ -152,7 +131,7 @@ void CStbDlg::OnConnect(wxCommandEvent& /*event*/)
     {
         // Device nodes exist only on the real library's buses.
         const bool bRealUsb = &Usb() == &LibusbApi();
-        const int nErrno = bRealUsb ? AccessErrno(*pLink, errno) : errno;
+        const int nErrno = bRealUsb ? ReceiverAccessErrno(*pLink, nResult, errno) : errno;
         const bool bDenied = IsUsbAccessDenied(nResult, bRealUsb, nErrno);
         // No communication was started, so there is none to end: closing the
         // device (when it was opened) is all there is to undo. Ending it here
@@ -283,15 +262,6 @@ std::string CStbDlg::DiskSpaceText(const std::string& strLabel, uint64_t nBytes)
     else
         return std::string();
     return strLabel + aNumber;
-}
-
-bool CStbDlg::IsUsbAccessDenied(int nResult, bool bRealUsb, int nErrno)
-{
-    // Without write access libusb either cannot open the node at all or
-    // opens it read-only, and then setting it up is refused.
-    const bool bOpenOrSetup = nResult == RL_ERR_NO_HANDLE || nResult == RL_ERR_SET_CONFIG ||
-                              nResult == RL_ERR_CLAIM || nResult == RL_ERR_ALT_SETTING;
-    return bRealUsb && bOpenOrSetup && (nErrno == EACCES || nErrno == EPERM);
 }
 
 void CStbDlg::OnFormat(wxCommandEvent& /*event*/)

@@ -56,7 +56,8 @@ MainLayout ComputeMainLayout(int W, int H, bool bStartup)
 CStbDlg::CStbDlg()
     : wxFrame(nullptr, wxID_ANY, wxString::FromUTF8(MSG_APP_TITLE), wxDefaultPosition,
               wxSize(MAIN_START_WIDTH, MAIN_START_HEIGHT)),
-      m_timerPoll(this, TIMER_POLL)
+      m_timerPoll(this, TIMER_POLL),
+      m_timerTerminate(this, TIMER_TERMINATE)
 {
     SetIcons(CreateAppIcons());
     SetMinSize(wxSize(MAIN_MIN_WIDTH, MAIN_MIN_HEIGHT));
@@ -83,6 +84,7 @@ CStbDlg::CStbDlg()
     InitListColumns();
     InitListings();
     InitTransfer();
+    InitTerminate();
     InitKeyboard();
     g_pMainDlg = this;
     CreateStatusBar();
@@ -93,6 +95,7 @@ CStbDlg::CStbDlg()
 CStbDlg::~CStbDlg()
 {
     m_timerPoll.Stop();
+    m_timerTerminate.Stop();
     if (g_pMainDlg == this)
         g_pMainDlg = nullptr;
 }
