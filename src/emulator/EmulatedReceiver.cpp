@@ -500,6 +500,7 @@ struct CEmulatedReceiver::Impl {
         bool bFolder = false;
         uint64_t nSize = 0;
     };
+    std::vector<Entry> m_vecExtraEntries;  // listed after the folder's own, in every folder
 
     static void PutEntry(std::vector<uint8_t>& vec, const Entry& e) {
         size_t nAt = vec.size();
@@ -541,6 +542,7 @@ struct CEmulatedReceiver::Impl {
         if (m_bListDots) {
             vecEntries.insert(vecEntries.begin(), {Entry{".", true, 0}, Entry{"..", true, 0}});
         }
+        vecEntries.insert(vecEntries.end(), m_vecExtraEntries.begin(), m_vecExtraEntries.end());
         m_vecSnapshot.reserve(vecEntries.size() * sizeof(DirEntry));
         for (const auto& e : vecEntries) PutEntry(m_vecSnapshot, e);
         m_nSnapshotCount = uint32_t(vecEntries.size());
@@ -1270,6 +1272,11 @@ void CEmulatedReceiver::SetDiskSpace(uint64_t nFree, uint64_t nTotal) {
 void CEmulatedReceiver::SetListDots(bool bDots) {
     std::lock_guard lock(m_pImpl->m_mutex);
     m_pImpl->m_bListDots = bDots;
+}
+
+void CEmulatedReceiver::AddListedEntry(const std::string& strName, bool bFolder, uint64_t nSize) {
+    std::lock_guard lock(m_pImpl->m_mutex);
+    m_pImpl->m_vecExtraEntries.push_back(Impl::Entry{strName.substr(0, 59), bFolder, nSize});
 }
 
 void CEmulatedReceiver::RefuseOpcode(char cOpcode, uint8_t nStatus) {

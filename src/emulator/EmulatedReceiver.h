@@ -90,6 +90,10 @@ public:
     void SetDiskSpace(uint64_t nFree, uint64_t nTotal);
     // Listings carry "." and ".." first when set (off by default).
     void SetListDots(bool bDots);
+    // A faulty receiver: every listing, in every folder, ends with this entry
+    // as well, whatever the disk holds (a name listed twice, an empty name,
+    // one with "/"). Nothing on the disk changes.
+    void AddListedEntry(const std::string& strName, bool bFolder, uint64_t nSize);
 
     // Faults. A refused opcode changes nothing on the disk and in the receiver's
     // state; the queries 'J', 'K' and 'L' still deliver their data, 'O'

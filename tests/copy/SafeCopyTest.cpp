@@ -110,6 +110,21 @@ TEST_F(SafeCopyTest, ReceiveRefusesNamesThatAreNotOneEntry) {
     EXPECT_TRUE(Names(m_pc).empty());
 }
 
+TEST_F(SafeCopyTest, AFaultyListingIsNeverTakenForAFile) {
+    // Listed twice (once with another size), empty, or with a separator.
+    MakeFile("a.ts", std::string(5000, 'a'));
+    WritePc("a.ts", "keep");
+    m_pEmu->AddListedEntry("a.ts", false, 0);
+    m_pEmu->AddListedEntry("", false, 10);
+    m_pEmu->AddListedEntry("x/y", false, 10);
+    ListRoot();
+    EXPECT_EQ(Receive("/a.ts", "a.ts", true), RL_ERR_AMBIGUOUS);
+    EXPECT_EQ(ReadAll(m_pc / "a.ts"), "keep");
+    EXPECT_EQ(FindListedEntry(m_link, "").kind, ListedEntry::File);  // it is listed...
+    EXPECT_EQ(Receive("/", "empty", false), RL_ERR_BAD_NAME);      // ...but never a path
+    EXPECT_EQ(Names(m_pc), std::vector<std::string>{"a.ts"});
+}
+
 TEST_F(SafeCopyTest, StaleReceiveFoldersOfEndedProcessesAreRemoved) {
     // A pid that cannot be running, our own pid, and a folder of someone else's pattern.
     const std::string dead = ".quorvane-999999999-abcdef";

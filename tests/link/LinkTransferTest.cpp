@@ -472,3 +472,15 @@ TEST_F(TransferTest, PutThenGetIsByteIdentical) {
         }
     }
 }
+
+TEST_F(TransferTest, ANameListedTwiceIsNeverReceived) {
+    // A faulty receiver lists "a.ts" again with another size: which entry
+    // the file is cannot be known, so neither is taken.
+    MakeFile("a.ts", std::string(5000, 'a'));
+    m_pEmu->AddListedEntry("a.ts", false, 0);
+    Connect();
+    ASSERT_EQ(m_link.GetDirList(), RL_OK);
+    EXPECT_EQ(m_link.RecvFile((m_local / "a.ts").string(), "/a.ts"), RL_ERR_AMBIGUOUS);
+    EXPECT_FALSE(fs::exists(m_local / "a.ts"));
+    EXPECT_TRUE(Wrappers().size() == 2u);  // the listing only
+}
