@@ -168,6 +168,24 @@ inline std::vector<Fault> FaultsOf(EFaultKind kind, const CleanRun& clean) {
     return vec;
 }
 
+// The clean run, then one run under each fault of the kind. runOnce(pFault)
+// runs the operation once (pFault null: without a fault) and returns what
+// the run counted.
+template <class RunOnce>
+void RunFaultMatrix(EFaultKind kind, const RunOnce& runOnce) {
+    CleanRun clean;
+    {
+        SCOPED_TRACE("clean run");
+        clean = runOnce(nullptr);
+    }
+    ASSERT_FALSE(::testing::Test::HasFailure()) << "the operation fails without a fault";
+    ASSERT_GT(clean.nCalls, 0u);
+    for (const Fault& fault : FaultsOf(kind, clean)) {
+        SCOPED_TRACE(fault.Name());
+        runOnce(&fault);
+    }
+}
+
 // ---- the parameters of each table: emulator mode and fault kind ----
 
 struct MatrixParam {

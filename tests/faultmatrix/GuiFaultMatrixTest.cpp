@@ -106,6 +106,17 @@ protected:
         return job.bUpload ? Pc(strRel) : Rx(strRel);
     }
 
+    // A status line that reports a failure: it begins with one of the
+    // catalogue's failure texts (a summary that counts failures does not).
+    static bool IsFailureLine(const std::string& strLine) {
+        for (const std::string* pText : {&MSG_UPLOAD_FAILED, &MSG_DOWNLOAD_FAILED, &MSG_LIST_FAILED,
+                                         &MSG_CHANGE_DIR_FAILED, &MSG_MAKE_DIR_FAILED, &MSG_DISK_INFO_FAILED,
+                                         &MSG_RECEIVER_LOST, &MSG_NAME_AMBIGUOUS}) {
+            if (strLine.rfind(*pText, 0) == 0) return true;
+        }
+        return false;
+    }
+
     CleanRun RunOnce(const Job& job, const Fault* pFault) {
         CleanRun clean;
         m_link.Close();
@@ -148,7 +159,7 @@ protected:
         const std::string strSuccess = std::string(job.bUpload ? MSG_UPLOAD_SUCCESS : MSG_DOWNLOAD_SUCCESS) + " : ";
         bool bFailureShown = false;
         for (const std::string& strLine : vecLines) {
-            bFailureShown = bFailureShown || strLine.find("failed") != std::string::npos;
+            bFailureShown = bFailureShown || IsFailureLine(strLine);
             if (strLine.rfind(strSuccess, 0) != 0) continue;
             std::string strRel;
             const fs::path dest = Destination(job, strLine.substr(strSuccess.size()), strRel);
@@ -182,17 +193,7 @@ protected:
     }
 
     void RunMatrix(const Job& job) {
-        CleanRun clean;
-        {
-            SCOPED_TRACE("clean run");
-            clean = RunOnce(job, nullptr);
-        }
-        ASSERT_FALSE(HasFailure()) << "the job fails without a fault";
-        ASSERT_GT(clean.nCalls, 0u);
-        for (const Fault& fault : FaultsOf(GetParam().kind, clean)) {
-            SCOPED_TRACE(fault.Name());
-            RunOnce(job, &fault);
-        }
+        RunFaultMatrix(GetParam().kind, [&](const Fault* pFault) { return RunOnce(job, pFault); });
     }
 
     fs::path m_root;

@@ -88,17 +88,7 @@ protected:
 
     // The clean run, then one run under each fault of this test's kind.
     void RunMatrix(const Operation& op) {
-        CleanRun clean;
-        {
-            SCOPED_TRACE("clean run");
-            clean = RunOnce(op, nullptr);
-        }
-        ASSERT_FALSE(HasFailure()) << "the operation fails without a fault";
-        ASSERT_GT(clean.nCalls, 0u);
-        for (const Fault& fault : FaultsOf(GetParam().kind, clean)) {
-            SCOPED_TRACE(fault.Name());
-            RunOnce(op, &fault);
-        }
+        RunFaultMatrix(GetParam().kind, [&](const Fault* pFault) { return RunOnce(op, pFault); });
     }
 
     // Runs a quorvane-cli command in process; its failure must be reported
