@@ -180,10 +180,13 @@ void RunFaultMatrix(EFaultKind kind, const RunOnce& runOnce) {
     }
     ASSERT_FALSE(::testing::Test::HasFailure()) << "the operation fails without a fault";
     ASSERT_GT(clean.nCalls, 0u);
-    for (const Fault& fault : FaultsOf(kind, clean)) {
+    const std::vector<Fault> vecFaults = FaultsOf(kind, clean);
+    for (const Fault& fault : vecFaults) {
         SCOPED_TRACE(fault.Name());
         runOnce(&fault);
     }
+    // How many faulty runs this entry made, in the test's XML output.
+    ::testing::Test::RecordProperty("faults", int(vecFaults.size()));
 }
 
 // ---- the parameters of each table: emulator mode and fault kind ----
