@@ -71,6 +71,11 @@ std::string MSG_NAME_AMBIGUOUS;
 std::string MSG_DELETE_LEFT_MOUNT;
 std::string MSG_FOLDER_UNREADABLE;
 std::string MSG_NOT_ONE_ENTRY;
+std::string MSG_RECEIVER_CHARSET_LABEL;
+std::string MSG_CHARSET_CP949;
+std::string MSG_CHARSET_CP1252;
+std::string MSG_CHARSET_UTF8;
+std::string MSG_NAME_NOT_REPRESENTABLE;
 std::string MSG_RECEIVER_LOST;
 std::string MSG_INIT_FAILED;
 std::string MSG_NAME_TOO_LONG;
@@ -413,6 +418,16 @@ static_assert(std::size(g_aCatalogue) == CATALOGUE_SLOT_COUNT,
 
 // Slots added to the original catalogue, one block per feature.
 const CatalogueRow g_aAddedCatalogue[] = {
+    // Receiver names in the receiver's character set: the Preference
+    // choice, its values, and a name the set cannot hold.
+    {&MSG_RECEIVER_CHARSET_LABEL, "Receiver character set", "Zeichensatz des Receivers", "STB 문자 집합"},
+    {&MSG_CHARSET_CP949, "Korean (CP949)", "Koreanisch (CP949)", "한국어 (CP949)"},
+    {&MSG_CHARSET_CP1252, "Western European (Windows-1252)", "Westeuropäisch (Windows-1252)", "서유럽어 (Windows-1252)"},
+    {&MSG_CHARSET_UTF8, "Unicode (UTF-8)", "Unicode (UTF-8)", "유니코드 (UTF-8)"},
+    {&MSG_NAME_NOT_REPRESENTABLE,
+     "The receiver's character set cannot hold this name; nothing was sent",
+     "Der Zeichensatz des Receivers kann diesen Namen nicht darstellen; nichts wurde gesendet",
+     "STB 문자 집합으로 나타낼 수 없는 이름이라 보내지 않았습니다"},
     // Replacing a receiver file without room for both copies.
     {&MSG_NO_ROOM_FOR_BOTH,
      "The receiver has no room for the new copy beside the old one. Delete the old file first? If the copy then fails, the old file is lost.",

@@ -109,6 +109,14 @@ extern std::string MSG_DELETE_LEFT_MOUNT;
 extern std::string MSG_FOLDER_UNREADABLE;
 extern std::string MSG_NOT_ONE_ENTRY;
 
+// Receiver names in the receiver's character set: the Preference choice
+// and its values, and a name the set cannot hold.
+extern std::string MSG_RECEIVER_CHARSET_LABEL;
+extern std::string MSG_CHARSET_CP949;
+extern std::string MSG_CHARSET_CP1252;
+extern std::string MSG_CHARSET_UTF8;
+extern std::string MSG_NAME_NOT_REPRESENTABLE;
+
 // Number of the original MSG_ slots; the added ones follow them.
 constexpr int CATALOGUE_SLOT_COUNT = 73;
 

@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "ReceiverCharset.h"
 #include "ReceiverLink.h"
 #include "SafeCopy.h"
+#include "TransferWatch.h"
 
 namespace cli {
 
@@ -34,6 +36,11 @@ public:
     // InitVeltraSTB (1, 0, 0) and StartComm. bEmulated only changes the advice
     // given when the device cannot be opened.
     int Connect(bool bEmulated);
+    // The receiver's character set: receiver paths given to the commands are
+    // UTF-8 (or the escaped form ls prints) and are encoded in it, names are
+    // printed decoded from it, and copies to the PC take the decoded names.
+    // UTF-8 until set.
+    void SetCharset(EReceiverCharset eCharset) { m_codec = CNameCodec(eCharset); }
     // EndComm and Close; a failed EndComm turns a success into a failure.
     int Disconnect(int nStatus);
 
@@ -74,15 +81,31 @@ private:
                  bool bForce, int nDepth);
     bool DeleteTree(const std::string& strFolder, int nDepth);
 
+    // A receiver path in a report, shown decoded from the receiver's set
+    // (a plain string is a PC path, shown as UTF-8).
+    struct RemotePath {
+        const std::string& str;
+    };
+    static RemotePath Remote(const std::string& str) { return RemotePath{str}; }
+
     // Reports a failed link operation and sends Reset, as after every failed
     // receiver command. Always false.
     bool Fail(const std::string& strOp, const std::string& strPath, int nResult);
+    bool Fail(const std::string& strOp, const RemotePath& path, int nResult);
     // Reports a failure with its own text. Always false.
     bool Refuse(const std::string& strOp, const std::string& strPath, const std::string& strWhat);
+    bool Refuse(const std::string& strOp, const RemotePath& path, const std::string& strWhat);
+    bool ReportFailure(const std::string& strOp, const std::string& strShown, int nResult);
+    bool ReportRefusal(const std::string& strOp, const std::string& strShown, const std::string& strWhat);
+    // The refusal of a name the receiver's set cannot hold.
+    std::string NotHeldText() const;
     int Status(bool bOk) const;
 
     CReceiverLink& m_link;
     bool m_bProgress;
+    TreeProgress m_tree;  // the -r copy under way, for its progress line
+    CNameCodec m_codec;
+    bool m_bPartial = false;  // a put -r left out a name the receiver's set cannot hold
 };
 
 }  // namespace cli

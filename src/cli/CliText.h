@@ -29,8 +29,9 @@ std::string LocalBaseName(const std::string& strPath);
 // The folder holding a local path ("." when it has no "/").
 std::string LocalDirName(const std::string& strPath);
 
-// Bytes as printable text: valid UTF-8 is kept, control characters, a
-// backslash and bytes that are not UTF-8 are written as escapes.
+// PC bytes as printable text: valid UTF-8 is kept, control characters, a
+// backslash and bytes that are not UTF-8 are written as escapes. (Receiver
+// names are shown by the receiver's codec, CNameCodec::Shown.)
 std::string DisplayName(const std::string& strBytes);
 
 // "1.5 GB" style, decimal units (the receiver counts in powers of ten).

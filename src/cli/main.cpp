@@ -13,7 +13,9 @@
 
 #include "CliSession.h"
 #include "EmulatedReceiver.h"
+#include "ReceiverCharset.h"
 #include "ReceiverLink.h"
+#include "SettingsStore.h"
 #include "TransferWatch.h"
 
 namespace {
@@ -22,7 +24,9 @@ const char* const kDescription =
     "quorvane-cli: copy files between this PC and a TV receiver attached by USB, list the "
     "receiver's folders and manage its disk.\n"
     "Receiver paths are absolute, with \"/\" separators (a path without a leading \"/\" starts "
-    "at the receiver's root).";
+    "at the receiver's root). They are typed in UTF-8 and stored in the receiver's character set "
+    "(--charset); a name that does not decode is printed with \\xNN escapes, and that form is "
+    "accepted back.";
 
 const char* const kFooter =
     "Commands:\n"
@@ -43,6 +47,18 @@ const char* const kFooter =
     "Run 'quorvane-cli COMMAND --help' for a command's options.\n"
     "Exit status: 0 success, 1 failure, 2 usage error, 130 interrupted (Ctrl-C stops a copy\n"
     "cleanly after its current chunk).";
+
+// The window's setting when the settings file has one, else the window's
+// first-start rule for the language stored there (CP949 for Korean, else
+// Windows-1252). The settings file is only read.
+EReceiverCharset DefaultCharset() {
+    EReceiverCharset eCharset{};
+    if (ReceiverCharsetFromNumber(ReadSettingDword(HKEY_LOCAL_MACHINE, SETTINGS_SUBKEY, SETTING_RECEIVER_CHARSET),
+                                  eCharset))
+        return eCharset;
+    constexpr int kKorean = 2;
+    return DefaultReceiverCharset(ReadSettingDword(HKEY_LOCAL_MACHINE, SETTINGS_SUBKEY, SETTING_LANGUAGE) == kKorean);
+}
 
 }  // namespace
 
@@ -65,6 +81,17 @@ int main(int argc, char** argv) {
                    "watch progress (0 = unlimited)")
         ->option_text("BYTES_PER_SEC")
         ->needs(pEmulate);
+
+    std::string strCharset = ReceiverCharsetName(DefaultCharset());
+    app.add_option("--charset", strCharset,
+                   "the receiver's character set for file names: cp949 (Korean), cp1252 (Western "
+                   "European) or utf-8; default: the window's setting")
+        ->option_text("SET")
+        ->capture_default_str()
+        ->check([](const std::string& str) {
+            EReceiverCharset e{};
+            return ParseReceiverCharset(str, e) ? std::string() : "expected cp949, cp1252 or utf-8";
+        });
 
     std::string strPath, strOther;
     cli::CopyOptions copy;
@@ -132,6 +159,9 @@ int main(int argc, char** argv) {
     CReceiverLink link;
     cli::InstallInterruptHandler(&link);
     cli::CCliSession session(link, ::isatty(STDERR_FILENO) == 1);
+    EReceiverCharset eCharset{};
+    ParseReceiverCharset(strCharset, eCharset);
+    session.SetCharset(eCharset);
     int nStatus = session.Connect(pEmu != nullptr);
     if (nStatus != cli::kExitOk) return nStatus;
 

@@ -158,8 +158,11 @@ int RemoveStaleReceiveFolders(const std::string& strFolder)
 int ReceiveFileSafely(CReceiverLink& link, CReceiveFolder& folder, const std::string& strRemote,
                       const std::string& strDest, bool bReplace)
 {
+    // The receiver's name bytes name the temporary copy in our private
+    // folder; the destination may carry another name (the decoded one,
+    // which the caller has checked), but it is always one entry.
     const std::string strName = LastComponent(strRemote);
-    if (!IsSafeLocalName(strName))
+    if (!IsSafeLocalName(strName) || !IsReceiverEntryName(LastComponent(strDest)))
         return RL_ERR_BAD_NAME;
     const ListedEntry entry = FindListedEntry(link, strName);
     if (entry.kind == ListedEntry::Ambiguous)
@@ -177,7 +180,8 @@ int ReceiveFileSafely(CReceiverLink& link, CReceiveFolder& folder, const std::st
     if (folder.Path().empty())
         return RL_ERR_LOCAL_OPEN;
     // The link finds the file's size in its listing by the local file's name,
-    // so the temporary copy keeps the receiver's name.
+    // so the temporary copy keeps the receiver's name bytes, whatever the
+    // destination is called.
     const std::string strTemp = JoinHostPath(folder.Path(), strName);
     ::unlink(strTemp.c_str());
 

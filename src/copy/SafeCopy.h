@@ -46,8 +46,10 @@ int RemoveStaleReceiveFolders(const std::string& strFolder);
 
 // Receives the receiver file strRemote into the PC file strDest. The link
 // holds the listing of strRemote's folder, which gives the file's size; a
-// name it lists twice is refused (RL_ERR_AMBIGUOUS), as is a name that
-// cannot be a PC file name (RL_ERR_BAD_NAME). An existing strDest is
+// name it lists twice is refused (RL_ERR_AMBIGUOUS), as is a receiver name
+// that cannot be a PC file name or a destination that names no entry
+// (RL_ERR_BAD_NAME). strDest's name may differ from the receiver's (the
+// name decoded from the receiver's character set). An existing strDest is
 // replaced only with bReplace (else RL_ERR_LOCAL_EXISTS), and never when it
 // is a folder. folder is the receive folder of strDest's folder.
 int ReceiveFileSafely(CReceiverLink& link, CReceiveFolder& folder, const std::string& strRemote,

@@ -45,6 +45,9 @@ constexpr std::uint32_t REG_DWORD = 4;
 constexpr const char* SETTINGS_SUBKEY = "SOFTWARE\\Veltra Digital\\STBUSB";
 constexpr const char* SETTING_LANGUAGE = "Language";
 constexpr const char* SETTING_SHOW_STATUS = "ShowStatus";
+// The receiver's character set for entry names (0 CP949, 1 Windows-1252,
+// 2 UTF-8); a file without it still loads.
+constexpr const char* SETTING_RECEIVER_CHARSET = "ReceiverCharset";
 
 // The settings file in force (see above). Empty when no home folder is known.
 std::string SettingsFilePath();

@@ -18,6 +18,7 @@
 #include "ReceiverPath.h"
 #include "SafeCopy.h"
 #include "StbDlg.h"
+#include "TextConv.h"
 #include "TransferDlg.h"
 #include "TransferJob.h"
 #include "TransferRules.h"
@@ -42,11 +43,20 @@ int DownloadWorker(CStbDlg* pMain, CTransferDlg* pDlg)
         if (g_bCancelTransfer)
             return 0;
         const std::string strLocal = JoinHostPath(view.strHostPath, strName);
-        if (ReportTooLongName(pMain, statusLines, strName))
+        // The receiver gets the name in its character set; a name it cannot
+        // hold is refused and nothing is sent. The 59-byte limit counts the
+        // receiver's bytes (never more than the UTF-8 ones).
+        std::string strRemoteName;
+        if (!ReceiverCodec().ReceiverName(strName, strRemoteName))
+        {
+            statusLines.Add(PathStatusText(MSG_NAME_NOT_REPRESENTABLE, strLocal));
+            continue;
+        }
+        if (IsTransferNameTooLong(strRemoteName) && ReportTooLongName(pMain, statusLines, strName))
             continue;
 
         const EFileDecision eDecision =
-            DownloadFileDecision(view.destination.Contains(strName), cInnermost, bBatchYesToAll);
+            DownloadFileDecision(view.destination.Contains(strRemoteName), cInnermost, bBatchYesToAll);
         if (!ConfirmFileDecision(eDecision, strName, bBatchYesToAll))
             continue;
 
@@ -56,9 +66,9 @@ int DownloadWorker(CStbDlg* pMain, CTransferDlg* pDlg)
         // The receiver's old file survives until the new copy is complete;
         // only when there is no room for both is the user asked whether it
         // may go first.
-        const int nResult = SendFileSafely(*g_pReceiver, strLocal, view.strDevicePath, strName, names,
+        const int nResult = SendFileSafely(*g_pReceiver, strLocal, view.strDevicePath, strRemoteName, names,
                                            [pMain](const std::string& strRemote) {
-                                               return AskTransferQuestion(pMain, PathStatusText(MSG_NO_ROOM_FOR_BOTH, strRemote));
+                                               return AskTransferQuestion(pMain, PathStatusText(MSG_NO_ROOM_FOR_BOTH, DeviceText(strRemote)));
                                            });
         if (nResult == kSendDeclined)
             continue;
@@ -116,10 +126,18 @@ bool CStbDlg::DownloadFolder(const std::string& strFolder)
         AddStatusMessage(MSG_TOO_DEEP, 0);
         return true;
     }
-    const std::string strDeviceSub = JoinReceiverPath(strDevice, strFolder);
+    // The receiver folder is called by the name in the receiver's character
+    // set; a name it cannot hold is left out with everything in it.
+    std::string strRemoteFolder;
+    if (!ReceiverCodec().ReceiverName(strFolder, strRemoteFolder))
+    {
+        AddStatusMessage(PathStatusText(MSG_NAME_NOT_REPRESENTABLE, JoinHostPath(strHost, strFolder)), 0);
+        return true;
+    }
+    const std::string strDeviceSub = JoinReceiverPath(strDevice, strRemoteFolder);
 
     bool bPushed = false;
-    if (FindListItem(m_listDevice, strFolder, 1) >= 0)
+    if (FindListItem(m_listDevice, strRemoteFolder, 1) >= 0)
     {
         g_strFolderAnswers.push_back(DecideFolderAnswer(strFolder));
         bPushed = true;
@@ -127,14 +145,14 @@ bool CStbDlg::DownloadFolder(const std::string& strFolder)
     else if (g_pReceiver->MakeDir(strDeviceSub) < 0)
     {
         g_pReceiver->Reset();
-        AddStatusMessage(PathStatusText(MSG_MAKE_DIR_FAILED, strDeviceSub), 0);
+        AddStatusMessage(PathStatusText(MSG_MAKE_DIR_FAILED, DeviceText(strDeviceSub)), 0);
         return false;
     }
 
     if (g_pReceiver->ChangeDir(strDeviceSub) < 0)
     {
         g_pReceiver->Reset();
-        AddStatusMessage(PathStatusText(MSG_CHANGE_DIR_FAILED, strDeviceSub), 0);
+        AddStatusMessage(PathStatusText(MSG_CHANGE_DIR_FAILED, DeviceText(strDeviceSub)), 0);
         if (bPushed)
             g_strFolderAnswers.pop_back();
         return false;
@@ -152,7 +170,7 @@ bool CStbDlg::DownloadFolder(const std::string& strFolder)
     if (g_pReceiver->ChangeDir(strDevice) < 0)
     {
         g_pReceiver->Reset();
-        AddStatusMessage(PathStatusText(MSG_CHANGE_DIR_FAILED, strDevice), 0);
+        AddStatusMessage(PathStatusText(MSG_CHANGE_DIR_FAILED, DeviceText(strDevice)), 0);
         RefreshHostList(strHost, 1, 0);
         return false;
     }

@@ -47,9 +47,11 @@ std::vector<GatheredEntry> GatherPaneEntries(CStbDlg* pMain, const CPaneList* pL
         {
             if (!pRow->strName.empty() && pRow->strName[0] == '.')
                 continue;
-            if (IsTransferNameTooLong(pRow->strName))
+            // A PC folder's name is counted in the receiver's bytes.
+            const bool bPcName = pMain != nullptr && pList == pMain->m_listHost;
+            if (IsTransferNameTooLong(bPcName ? ReceiverBytesOf(pRow->strName) : pRow->strName))
             {
-                ShowTransferMessage(pMain, TooLongText(pRow->strName));
+                ShowTransferMessage(pMain, TooLongText(bPcName ? pRow->strName : DeviceText(pRow->strName)));
                 continue;
             }
         }

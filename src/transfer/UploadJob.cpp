@@ -54,27 +54,30 @@ int UploadWorker(CStbDlg* pMain, CTransferDlg* pDlg)
         // A receiver name is one entry of the PC folder, never a path.
         if (!IsSafeLocalName(strName))
         {
-            statusLines.Add(PathStatusText(MSG_UPLOAD_FAILED, strRemote));
+            statusLines.Add(PathStatusText(MSG_UPLOAD_FAILED, DeviceText(strRemote)));
             continue;
         }
-        const std::string strLocal = JoinHostPath(view.strHostPath, strName);
+        // The PC file is called by the name decoded from the receiver's
+        // character set (the receiver's bytes when they do not decode).
+        const std::string strPcName = ReceiverCodec().PcName(strName);
+        const std::string strLocal = JoinHostPath(view.strHostPath, strPcName);
 
         // The pane may be older than the folder: an entry on the disk counts
         // as well, so nothing is replaced without the question.
-        const bool bExists = view.destination.Contains(strName) || HostEntryExists(strLocal);
+        const bool bExists = view.destination.Contains(strPcName) || HostEntryExists(strLocal);
         const EFileDecision eDecision =
             UploadFileDecision(bExists, g_bFolderYesToAll != 0, cInnermost, bBatchYesToAll);
-        if (!ConfirmFileDecision(eDecision, strName, bBatchYesToAll))
+        if (!ConfirmFileDecision(eDecision, strPcName, bBatchYesToAll))
             continue;
 
-        NotifyTransferFile(pDlg, TRANSFER_DIRECTION_UPLOAD, strName);
+        NotifyTransferFile(pDlg, TRANSFER_DIRECTION_UPLOAD, strPcName);
         if (g_bCancelTransfer)
             return 0;
         // The question was asked (or not needed) for what was there; a file
         // that appeared since is not replaced.
         const int nResult = ReceiveFileSafely(*g_pReceiver, receiveFolder, strRemote, strLocal, bExists);
         if (nResult == RL_ERR_AMBIGUOUS)
-            statusLines.Add(PathStatusText(MSG_NAME_AMBIGUOUS, strRemote));
+            statusLines.Add(PathStatusText(MSG_NAME_AMBIGUOUS, DeviceText(strRemote)));
         if (nResult < 0)
             statusLines.Add(FailedStatusText(MSG_UPLOAD_FAILED, strLocal, nResult));
         else
@@ -130,20 +133,22 @@ bool CStbDlg::UploadFolder(const std::string& strFolder)
         return true;
     }
     const std::string strDeviceSub = JoinReceiverPath(strDevice, strFolder);
-    // A receiver name that is not a single PC entry is never made a path.
-    if (!IsSafeLocalName(strFolder))
+    // A receiver name that is not a single PC entry is never made a path;
+    // the PC folder is called by the decoded name.
+    const std::string strPcFolder = ReceiverCodec().PcName(strFolder);
+    if (!IsSafeLocalName(strFolder) || !IsSafeLocalName(strPcFolder))
     {
-        AddStatusMessage(PathStatusText(MSG_UPLOAD_FAILED, strDeviceSub), 0);
+        AddStatusMessage(PathStatusText(MSG_UPLOAD_FAILED, DeviceText(strDeviceSub)), 0);
         return true;
     }
-    const std::string strHostSub = JoinHostPath(strHost, strFolder);
+    const std::string strHostSub = JoinHostPath(strHost, strPcFolder);
 
     // The PC folder exists (by its exact name): the answer decides about the
     // files inside. Otherwise it is made; a failure shows up as failed files.
     bool bPushed = false;
     if (IsHostFolder(strHostSub))
     {
-        g_strFolderAnswers.push_back(DecideFolderAnswer(strFolder));
+        g_strFolderAnswers.push_back(DecideFolderAnswer(strPcFolder));
         bPushed = true;
     }
     else
@@ -155,7 +160,7 @@ bool CStbDlg::UploadFolder(const std::string& strFolder)
     if (g_pReceiver->ChangeDir(strDeviceSub) < 0)
     {
         g_pReceiver->Reset();
-        AddStatusMessage(PathStatusText(MSG_CHANGE_DIR_FAILED, strDeviceSub), 0);
+        AddStatusMessage(PathStatusText(MSG_CHANGE_DIR_FAILED, DeviceText(strDeviceSub)), 0);
         if (bPushed)
             g_strFolderAnswers.pop_back();
         RefreshHostList(strHost, 1, 0);
@@ -173,7 +178,7 @@ bool CStbDlg::UploadFolder(const std::string& strFolder)
     if (g_pReceiver->ChangeDir(strDevice) < 0)
     {
         g_pReceiver->Reset();
-        AddStatusMessage(PathStatusText(MSG_CHANGE_DIR_FAILED, strDevice), 0);
+        AddStatusMessage(PathStatusText(MSG_CHANGE_DIR_FAILED, DeviceText(strDevice)), 0);
         return false;
     }
     // Back in the parent, its listing is what the rest of its level is

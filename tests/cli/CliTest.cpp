@@ -259,6 +259,43 @@ TEST(CliTextTest, ProgressFiguresNeverOverflow) {
     EXPECT_NE(cli::ProgressLine("x", 5, 0, 0, 80).find("100%"), std::string::npos);
 }
 
+TEST(CliTextTest, ProgressLineShowsTimeLeftOfTheFileOrOfTheCountedTree) {
+    // 2 MB of 10 MB in 2 s: 1 MB/s, 8 s left.
+    EXPECT_EQ(cli::ProgressLine("a.ts", 2000000, 10000000, 2.0, 200),
+              "a.ts  2.0 MB / 10.0 MB   20%  1.0 MB/s  0:08 left");
+    // The same file as the third of a 30 MB tree of which 10 MB are done.
+    cli::TreeProgress tree;
+    tree.bKnown = true;
+    tree.nFiles = 5;
+    tree.nBytes = 30000000;
+    tree.nFilesDone = 2;
+    tree.nBytesDone = 10000000;
+    EXPECT_EQ(cli::ProgressLine("a.ts", 2000000, 10000000, 2.0, 200, &tree),
+              "a.ts  2.0 MB / 10.0 MB   20%  1.0 MB/s  0:18 left  file 3 of 5, 12.0 MB / 30.0 MB");
+    // No time has passed: no speed and no time left.
+    EXPECT_EQ(cli::ProgressLine("a.ts", 0, 10000000, 0.0, 200).find("left"), std::string::npos);
+}
+
+TEST(CliTextTest, TreeCountTakesFilesAndLinksToFilesOnly) {
+    const fs::path root = fs::temp_directory_path() / ("quorvane-clicount-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "sub" / "deeper");
+    std::ofstream(root / "a") << "12345";
+    std::ofstream(root / "sub" / "b") << "123";
+    std::ofstream(root / "sub" / "deeper" / "c") << "1";
+    fs::create_symlink(root / "a", root / "sub" / "link-to-a");
+    fs::create_directory_symlink(root / "sub", root / "loop");  // not followed
+    cli::TreeProgress tree;
+    ASSERT_TRUE(cli::CountLocalTree(root.string(), 64, tree));
+    EXPECT_EQ(tree.nFiles, 4u);
+    EXPECT_EQ(tree.nBytes, 14u);
+    ASSERT_TRUE(cli::CountLocalTree(root.string(), 0, tree));  // the top folder only
+    EXPECT_EQ(tree.nFiles, 1u);
+    EXPECT_FALSE(cli::CountLocalTree((root / "missing").string(), 64, tree));
+    EXPECT_FALSE(tree.bKnown);
+    fs::remove_all(root);
+}
+
 TEST_F(CliTest, ReceiverNamesThatCouldLeaveTheDestinationAreRefused) {
     WriteAll(m_disk / "f/ok", "1");
     WriteAll(m_disk / "f/..\\..\\evil", "2");
@@ -311,4 +348,91 @@ TEST_F(CliTest, ErrorsAreOneLineWithANonZeroStatus) {
     EXPECT_EQ(Run({"format", "--yes"}).status, 0);
     EXPECT_TRUE(fs::is_empty(m_disk));
     EXPECT_EQ(Run({"--help"}).status, 0);
+}
+
+// ------------------------------------------------------------ character sets
+
+namespace {
+const std::string kNewsUtf8 = "\xEB\x89\xB4\xEC\x8A\xA4 \xED\x8A\xB9\xEB\xB3\xB4.ts";  // 뉴스 특보.ts
+const std::string kNewsCp949 = "\xB4\xBA\xBD\xBA \xC6\xAF\xBA\xB8.ts";
+const std::string kMuellUtf8 = "M\xC3\xBCll.ts";
+const std::string kMuell1252 = "M\xFCll.ts";
+}  // namespace
+
+TEST_F(CliTest, NamesGoToTheReceiverInItsSetAndComeBackDecoded) {
+    struct Case { const char* pCharset; std::string strPc, strReceiver; };
+    for (const Case& c : {Case{"cp949", kNewsUtf8, kNewsCp949}, Case{"cp1252", kMuellUtf8, kMuell1252}}) {
+        SCOPED_TRACE(c.pCharset);
+        fs::remove_all(m_disk);
+        fs::create_directories(m_disk);
+        WriteAll(m_pc / "out" / c.strPc, "rec " + c.strPc);
+        RunResult r = Run({"--charset", c.pCharset, "put", (m_pc / "out" / c.strPc).string(), "/"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(ReadAll(m_disk / c.strReceiver), "rec " + c.strPc);
+        EXPECT_FALSE(fs::exists(m_disk / c.strPc));
+        r = Run({"--charset", c.pCharset, "ls"});
+        EXPECT_EQ(r.out, "- " + std::string(15 - std::to_string(4 + c.strPc.size()).size(), ' ') +
+                             std::to_string(4 + c.strPc.size()) + "  " + c.strPc + "\n");
+        // Back into a new PC folder under the UTF-8 name, by tree and by name.
+        r = Run({"--charset", c.pCharset, "get", "-r", "/", (m_pc / "back").string()});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(Tree(m_pc / "back"), (std::map<std::string, std::string>{{c.strPc, "rec " + c.strPc}}));
+        r = Run({"--charset", c.pCharset, "get", "/" + c.strPc, (m_pc / "one").string()});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(ReadAll(m_pc / "one"), "rec " + c.strPc);
+        fs::remove_all(m_pc / "back");
+        fs::remove(m_pc / "one");
+    }
+}
+
+TEST_F(CliTest, TheEscapedFormLsPrintsIsAcceptedBack) {
+    WriteAll(m_disk / "dir" / kNewsCp949, "news");
+    // Under UTF-8 the CP949 bytes do not decode; ls prints them escaped.
+    RunResult r = Run({"--charset", "utf-8", "ls", "/dir"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string strShown = "\\xB4\\xBA\\xBD\\xBA \xC6\xAF\\xBA\\xB8.ts";
+    EXPECT_EQ(r.out, "-               4  " + strShown + "\n");
+    r = Run({"--charset", "utf-8", "get", "/dir/" + strShown, (m_pc / "copy.ts").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadAll(m_pc / "copy.ts"), "news");
+    r = Run({"--charset", "utf-8", "mv", "/dir/" + strShown, "/dir/" + strShown + "2"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = Run({"--charset", "utf-8", "rm", "/dir/" + strShown + "2"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::is_empty(m_disk / "dir"));
+}
+
+TEST_F(CliTest, ANameTheSetCannotHoldIsRefusedAndTheRestGoesOn) {
+    WriteAll(m_pc / "one" / kNewsUtf8, "k");
+    RunResult r = Run({"--charset", "cp1252", "put", (m_pc / "one" / kNewsUtf8).string(), "/"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "quorvane-cli: put " + (m_pc / "one" / kNewsUtf8).string() +
+                         ": the receiver's character set (cp1252) cannot hold this name; nothing was sent\n");
+    EXPECT_TRUE(fs::is_empty(m_disk));
+    // In a tree, the other names are still sent.
+    WriteAll(m_pc / "tree" / kMuellUtf8, "m");
+    WriteAll(m_pc / "tree" / kNewsUtf8, "k");
+    WriteAll(m_pc / "tree" / "z.ts", "z");
+    r = Run({"--charset", "cp1252", "put", "-r", (m_pc / "tree").string(), "/"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot hold this name"), std::string::npos) << r.err;
+    EXPECT_EQ(Tree(m_disk), (std::map<std::string, std::string>{
+                                {"tree", "<dir>"}, {"tree/" + kMuell1252, "m"}, {"tree/z.ts", "z"}}));
+}
+
+TEST_F(CliTest, TheLimitCountsTheReceiversBytes) {
+    std::string str29;
+    for (int i = 0; i < 29; ++i) str29 += "\xEA\xB0\x80";  // 가: 2 bytes in CP949, 3 in UTF-8
+    const std::string str30 = str29 + "\xEA\xB0\x80";
+    WriteAll(m_pc / str29, "29");
+    WriteAll(m_pc / str30, "30");
+    RunResult r = Run({"--charset", "cp949", "put", (m_pc / str29).string(), "/"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    r = Run({"--charset", "cp949", "put", (m_pc / str30).string(), "/"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("longer than the receiver's limit of 59 bytes"), std::string::npos) << r.err;
+    r = Run({"--charset", "cp949", "mkdir", "/" + str30});
+    EXPECT_EQ(r.status, 1);
+    ASSERT_EQ(std::distance(fs::directory_iterator(m_disk), fs::directory_iterator()), 1);
+    EXPECT_EQ(fs::directory_iterator(m_disk)->path().filename().string().size(), 58u);
 }

@@ -8,6 +8,7 @@
 #include "PaneList.h"
 #include "PictureButton.h"
 #include "RenameDlg.h"
+#include "TextConv.h"
 
 CPaneToolDlg::CPaneToolDlg(wxWindow* pParent, int nDialogId, int nFirstCommand)
     : wxPanel(pParent, nDialogId, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL),
@@ -36,7 +37,8 @@ void CPaneToolDlg::OnCommand(wxCommandEvent& event)
     }
 }
 
-bool CPaneToolDlg::AskNewFolderName(const std::string& strFolder, std::string& strName)
+bool CPaneToolDlg::AskNewFolderName(const std::string& strFolder, std::string& strName,
+                                    const CNameCodec* pReceiverCodec)
 {
     // The same depth rule as the transfers: "/" characters in the folder text.
     if (IsFolderTooDeep(strFolder))
@@ -45,13 +47,15 @@ bool CPaneToolDlg::AskNewFolderName(const std::string& strFolder, std::string& s
         return false;
     }
     CMakeDirDlg dlg;
+    dlg.m_pReceiverCodec = pReceiverCodec;
     if (dlg.DoModal() != wxID_OK)
         return false;
     strName = dlg.m_strName;
     return true;
 }
 
-bool CPaneToolDlg::AskNewName(const PaneRow* pRow, std::string& strCurrent, std::string& strNew)
+bool CPaneToolDlg::AskNewName(const PaneRow* pRow, std::string& strCurrent, std::string& strNew,
+                              const CNameCodec* pReceiverCodec)
 {
     if (pRow == nullptr)
     {
@@ -59,6 +63,7 @@ bool CPaneToolDlg::AskNewName(const PaneRow* pRow, std::string& strCurrent, std:
         return false;
     }
     CRenameDlg dlg;
+    dlg.m_pReceiverCodec = pReceiverCodec;
     dlg.m_strCurrentName = pRow->strName;
     if (dlg.DoModal() != wxID_OK)
         return false;
@@ -78,7 +83,8 @@ bool CPaneToolDlg::ConfirmDelete(const CPaneList* pList)
         if (strName.starts_with('.'))
             continue;
         wxWindow* pOwner = wxGetTopLevelParent(this);
-        return ShowMessageBox(MSG_CONFIRM_DELETE, strName, wxYES_NO | wxICON_QUESTION, pOwner) == wxYES;
+        return ShowMessageBox(MSG_CONFIRM_DELETE, ToUtf8(pList->DisplayName(nRow)), wxYES_NO | wxICON_QUESTION,
+                              pOwner) == wxYES;
     }
     return false;
 }

@@ -9,6 +9,7 @@
 #include <array>
 #include <string>
 
+class CNameCodec;
 class CPaneList;
 class CPictureButton;
 struct PaneRow;
@@ -27,12 +28,16 @@ protected:
     // The first half of a new-folder command in strFolder: refused with a
     // message in a folder with 10 or more "/", otherwise the Make Directory
     // dialog asks the name. True with strName when the user confirmed one.
-    bool AskNewFolderName(const std::string& strFolder, std::string& strName);
+    // With pReceiverCodec the name is checked as a receiver name: it must be
+    // representable, and the limit counts its bytes in that set.
+    bool AskNewFolderName(const std::string& strFolder, std::string& strName,
+                          const CNameCodec* pReceiverCodec = nullptr);
     // The first half of a rename command on pRow (the pane's first selected
     // row): without a row the user is asked to select one, otherwise the
     // Rename dialog asks the new name. True with the current and the new
     // name when the user confirmed.
-    bool AskNewName(const PaneRow* pRow, std::string& strCurrent, std::string& strNew);
+    bool AskNewName(const PaneRow* pRow, std::string& strCurrent, std::string& strNew,
+                    const CNameCodec* pReceiverCodec = nullptr);
     // The question every delete asks once before it deletes anything,
     // whether it came from the toolbar, the Tool menu or the Delete key:
     // "Selected file will be deleted. Continue?" captioned with the name of

@@ -27,13 +27,25 @@ void CDeviceToolDlg::SetDeviceFolderText(const std::string& strFolder)
 void CDeviceToolDlg::ReportFailure(const std::string& strText, const std::string& strPath)
 {
     g_pReceiver->Reset();
-    g_pMainDlg->AddStatusMessage(strText + " : " + strPath, 0);
+    g_pMainDlg->AddStatusMessage(strText + " : " + DeviceText(strPath), 0);
 }
 
 std::string CDeviceToolDlg::NotOneEntryText(const std::string& strName)
 {
     // Quoted, so that an empty name shows as one.
-    return MSG_NOT_ONE_ENTRY + " : \"" + strName + "\"";
+    return MSG_NOT_ONE_ENTRY + " : \"" + DeviceText(strName) + "\"";
+}
+
+bool CDeviceToolDlg::EncodeTypedName(const CNameCodec& codec, const std::string& strTyped, std::string& strBytes)
+{
+    // The dialog has checked the name in this set already; a refusal here
+    // only guards against a change of the set meanwhile.
+    if (codec.ReceiverName(strTyped, strBytes))
+        return true;
+    const std::string strText = MSG_NAME_NOT_REPRESENTABLE + " : " + strTyped;
+    g_pMainDlg->AddStatusMessage(strText, 0);
+    ShowDialogMessage(g_pMainDlg, strText);
+    return false;
 }
 
 bool CDeviceToolDlg::AcceptEntryName(const std::string& strName, bool bAskedFor)
@@ -52,8 +64,12 @@ void CDeviceToolDlg::OnNewFolder()
     if (g_pMainDlg == nullptr || g_pReceiver == nullptr)
         return;
     const std::string strFolder = DeviceFolder();
+    // The name is typed in UTF-8 and made in the receiver's character set.
+    const CNameCodec codec = ReceiverCodec();
+    std::string strTyped;
     std::string strName;
-    if (!AskNewFolderName(strFolder, strName) || !AcceptEntryName(strName, true))
+    if (!AskNewFolderName(strFolder, strTyped, &codec) || !EncodeTypedName(codec, strTyped, strName) ||
+        !AcceptEntryName(strName, true))
         return;
     // Whether the name exists already is the receiver's to say.
     const std::string strPath = JoinReceiverPath(strFolder, strName);
@@ -77,9 +93,12 @@ void CDeviceToolDlg::OnRename()
     // into a path, and neither is a new name "." or "..".
     if (pRow != nullptr && !AcceptEntryName(pRow->strName, true))
         return;
+    const CNameCodec codec = ReceiverCodec();
     std::string strCurrentName;
+    std::string strTyped;
     std::string strNewName;
-    if (!AskNewName(pRow, strCurrentName, strNewName) || !AcceptEntryName(strNewName, true))
+    if (!AskNewName(pRow, strCurrentName, strTyped, &codec) || !EncodeTypedName(codec, strTyped, strNewName) ||
+        !AcceptEntryName(strNewName, true))
         return;
     const std::string strOld = JoinReceiverPath(strFolder, strCurrentName);
     const std::string strNew = JoinReceiverPath(strFolder, strNewName);
@@ -135,7 +154,7 @@ void CDeviceToolDlg::DeleteEntry(long nIndex, const std::string& strFolder)
         return;
     if (strName.size() > kMaxEntryNameBytes)
     {
-        const std::string strText = NameTooLongText(strName);
+        const std::string strText = NameTooLongText(DeviceText(strName));
         g_pMainDlg->AddStatusMessage(strText, 0);
         ShowDialogMessage(g_pMainDlg, strText);
         return;
@@ -156,7 +175,7 @@ void CDeviceToolDlg::DeleteEntry(long nIndex, const std::string& strFolder)
     if (g_pReceiver->Delete(strPath) < 0)
         ReportFailure(MSG_DELETE_FAILED, strPath);
     else
-        g_pMainDlg->AddStatusMessage(MSG_DELETED + " : " + strPath, 0);
+        g_pMainDlg->AddStatusMessage(MSG_DELETED + " : " + DeviceText(strPath), 0);
 }
 
 void CDeviceToolDlg::DeleteFolderTree(const std::string& strFolder)
@@ -199,10 +218,10 @@ void CDeviceToolDlg::DeleteFolderTree(const std::string& strFolder)
             ReportFailure(MSG_DELETE_FAILED, strPath);
             return;
         }
-        g_pMainDlg->AddStatusMessage(MSG_DELETED + " : " + strPath, 0);
+        g_pMainDlg->AddStatusMessage(MSG_DELETED + " : " + DeviceText(strPath), 0);
     }
     if (g_pReceiver->Delete(strFolder) < 0)
         ReportFailure(MSG_DELETE_FAILED, strFolder);
     else
-        g_pMainDlg->AddStatusMessage(MSG_DELETED + " : " + strFolder, 0);
+        g_pMainDlg->AddStatusMessage(MSG_DELETED + " : " + DeviceText(strFolder), 0);
 }

@@ -14,6 +14,8 @@
 
 #include <string>
 
+class CNameCodec;
+
 enum : int {
     IDD_DEVICE_TOOL = 150,
     IDC_DEVICE_NEW_FOLDER = 9013,
@@ -56,6 +58,9 @@ public:
     // it, and with bAskedFor (a row or name the user chose, not one met
     // inside a folder tree) a message box owned by the main window too.
     static bool AcceptEntryName(const std::string& strName, bool bAskedFor);
+    // A typed (UTF-8) name in the receiver's bytes; a name the set cannot
+    // hold gets a status line and a message box, and false.
+    static bool EncodeTypedName(const CNameCodec& codec, const std::string& strTyped, std::string& strBytes);
     // The refusal text for such a name, the name quoted.
     static std::string NotOneEntryText(const std::string& strName);
 

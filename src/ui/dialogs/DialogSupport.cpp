@@ -20,10 +20,16 @@ void ShowDialogMessage(wxWindow* pOwner, const std::string& strText)
 }
 
 bool AcceptEnteredName(wxWindow* pOwner, const wxString& entered, std::string& strMember,
-                       const std::string& strEmptyText)
+                       const std::string& strEmptyText, const CNameCodec* pReceiverCodec)
 {
     strMember = TrimName(ToUtf8(entered));
-    switch (CheckName(strMember))
+    std::string strStored = strMember;
+    if (pReceiverCodec != nullptr && !pReceiverCodec->ReceiverName(strMember, strStored))
+    {
+        ShowDialogMessage(pOwner, MSG_NAME_NOT_REPRESENTABLE + " : " + strMember);
+        return false;
+    }
+    switch (CheckName(strMember, strStored.size()))
     {
     case ENameCheck::Ok:
         return true;

@@ -6,6 +6,8 @@
 
 #include <string>
 
+class CNameCodec;
+
 class wxWindow;
 class wxString;
 
@@ -21,6 +23,8 @@ void ShowDialogMessage(wxWindow* pOwner, const std::string& strText);
 // entered text trimmed; an empty name shows strEmptyText, a forbidden
 // character MSG_INVALID_NAME_CHAR, more than kMaxEntryNameBytes bytes the
 // too-long text, each in a message box owned by pOwner. True when the name
-// passes.
+// passes. With pReceiverCodec the name is a receiver's: a character its set
+// cannot hold is refused (MSG_NAME_NOT_REPRESENTABLE), and the limit counts
+// its bytes in that set.
 bool AcceptEnteredName(wxWindow* pOwner, const wxString& entered, std::string& strMember,
-                       const std::string& strEmptyText);
+                       const std::string& strEmptyText, const CNameCodec* pReceiverCodec = nullptr);

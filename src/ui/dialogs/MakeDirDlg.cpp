@@ -38,6 +38,6 @@ bool CMakeDirDlg::TransferDataToWindow()
 
 void CMakeDirDlg::OnOK(wxCommandEvent& /*event*/)
 {
-    if (AcceptEnteredName(this, m_editName->GetValue(), m_strName, MSG_NEED_DIR_NAME))
+    if (AcceptEnteredName(this, m_editName->GetValue(), m_strName, MSG_NEED_DIR_NAME, m_pReceiverCodec))
         EndDialog(wxID_OK);
 }

@@ -9,6 +9,8 @@
 
 #include <string>
 
+class CNameCodec;
+
 class wxButton;
 class wxStaticText;
 class wxTextCtrl;
@@ -30,6 +32,9 @@ public:
 
     // The entered name, UTF-8; starts empty.
     std::string m_strName;
+    // Set: the folder is made on the receiver; the name is checked in this
+    // character set.
+    const CNameCodec* m_pReceiverCodec = nullptr;
 
     wxStaticText* m_staticLabel = nullptr;  // IDC_MAKE_DIR_LABEL
     wxTextCtrl* m_editName = nullptr;       // IDC_MAKE_DIR_NAME

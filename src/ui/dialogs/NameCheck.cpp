@@ -14,11 +14,16 @@ std::string TrimName(std::string_view strName)
 
 ENameCheck CheckName(std::string_view strTrimmed)
 {
+    return CheckName(strTrimmed, strTrimmed.size());
+}
+
+ENameCheck CheckName(std::string_view strTrimmed, size_t nStoredBytes)
+{
     if (strTrimmed.empty())
         return ENameCheck::Empty;
     if (strTrimmed.find_first_of(kForbiddenNameChars) != std::string_view::npos)
         return ENameCheck::InvalidChar;
-    if (strTrimmed.size() > kMaxEntryNameBytes)
+    if (nStoredBytes > kMaxEntryNameBytes)
         return ENameCheck::TooLong;
     return ENameCheck::Ok;
 }

@@ -28,6 +28,9 @@ std::string TrimName(std::string_view strName);
 // in bytes. Bytes of 128 and above (parts of multi-byte characters) are never
 // refused; they count towards the length.
 ENameCheck CheckName(std::string_view strTrimmed);
+// The same, with the length that counts given apart: the name's bytes where
+// it is stored (a receiver name in the receiver's character set).
+ENameCheck CheckName(std::string_view strTrimmed, size_t nStoredBytes);
 
 // The too-long text for a name: the name, a blank, MSG_NAME_TOO_LONG (which
 // ends with a blank), a blank and the limit.

@@ -39,13 +39,14 @@ CRenameDlg::CRenameDlg(wxWindow* pParent)
 
 bool CRenameDlg::TransferDataToWindow()
 {
-    m_editCurrent->ChangeValue(ToDisplay(m_strCurrentName));
+    m_editCurrent->ChangeValue(m_pReceiverCodec != nullptr ? wxString::FromUTF8(m_pReceiverCodec->Shown(m_strCurrentName))
+                                                           : ToDisplay(m_strCurrentName));
     m_editNew->ChangeValue(ToDisplay(m_strNewName));
     return true;
 }
 
 void CRenameDlg::OnOK(wxCommandEvent& /*event*/)
 {
-    if (AcceptEnteredName(this, m_editNew->GetValue(), m_strNewName, MSG_NEED_FILE_NAME))
+    if (AcceptEnteredName(this, m_editNew->GetValue(), m_strNewName, MSG_NEED_FILE_NAME, m_pReceiverCodec))
         EndDialog(wxID_OK);
 }

@@ -11,6 +11,8 @@
 
 #include <string>
 
+class CNameCodec;
+
 class wxButton;
 class wxStaticText;
 class wxTextCtrl;
@@ -37,6 +39,9 @@ public:
     std::string m_strCurrentName;
     // The entered name, UTF-8; starts empty.
     std::string m_strNewName;
+    // Set: the entry is a receiver's, its name shown decoded and the new name
+    // checked in this character set.
+    const CNameCodec* m_pReceiverCodec = nullptr;
 
     wxStaticText* m_staticCurrent = nullptr;  // IDC_RENAME_CURRENT_LABEL
     wxStaticText* m_staticNew = nullptr;      // IDC_RENAME_NEW_LABEL

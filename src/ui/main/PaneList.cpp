@@ -133,7 +133,9 @@ std::string CPaneList::SizeText(const PaneRow& row)
 wxString CPaneList::DisplayName(long nIndex) const
 {
     const PaneRow* pRow = Row(nIndex);
-    return pRow != nullptr ? ToDisplay(pRow->strName) : wxString();
+    if (pRow == nullptr)
+        return wxString();
+    return m_bReceiverNames ? DeviceToDisplay(pRow->strName) : ToDisplay(pRow->strName);
 }
 
 wxString CPaneList::OnGetItemText(long nItem, long nColumn) const
@@ -142,7 +144,7 @@ wxString CPaneList::OnGetItemText(long nItem, long nColumn) const
     if (pRow == nullptr)
         return wxString();
     if (nColumn == PANE_COL_NAME)
-        return ToDisplay(pRow->strName);
+        return DisplayName(nItem);
     if (nColumn == PANE_COL_SIZE)
         return wxString::FromUTF8(SizeText(*pRow));
     return wxString();

@@ -81,9 +81,12 @@ public:
     // The text of a row's size column: " " for a folder, else the size in
     // whole kilobytes as "<K>KB", with 1 in place of 0.
     static std::string SizeText(const PaneRow& row);
-    // The text shown in column 0 for a row: the name's bytes as UTF-8, with
-    // every byte that is not valid UTF-8 as \xNN.
+    // The text shown in column 0 for a row: the name's bytes decoded (as
+    // UTF-8, or for a receiver pane in the receiver's character set), with
+    // every byte that does not decode as \xNN.
     wxString DisplayName(long nIndex) const;
+    // Marks the pane as the receiver's: its names are receiver bytes.
+    void SetReceiverNames(bool bReceiver) { m_bReceiverNames = bReceiver; }
 
 protected:
     wxString OnGetItemText(long nItem, long nColumn) const override;
@@ -91,4 +94,5 @@ protected:
 
 private:
     std::vector<PaneRow> m_vecRows;
+    bool m_bReceiverNames = false;
 };

@@ -29,15 +29,22 @@ namespace
 {
 
 // The pane's folder: the bytes last written, as long as the field still shows
-// them; otherwise whatever text someone else put into the field.
-std::string ReadPathField(const wxTextCtrl* pField, const std::string& strBytes)
+// them; otherwise whatever text someone else put into the field (for the
+// receiver, encoded in its character set; the escaped form of bytes that do
+// not decode is taken back as those bytes).
+std::string ReadPathField(const wxTextCtrl* pField, const std::string& strBytes, bool bReceiver)
 {
     if (pField == nullptr)
         return strBytes;
     const wxString text = pField->GetValue();
-    if (text == ToDisplay(strBytes))
+    if (text == (bReceiver ? DeviceToDisplay(strBytes) : ToDisplay(strBytes)))
         return strBytes;
-    return ToUtf8(text);
+    if (!bReceiver)
+        return ToUtf8(text);
+    std::string strPath;
+    if (!ReceiverCodec().ParseShown(ToUtf8(text), strPath))
+        return ToUtf8(text);
+    return strPath;
 }
 
 PaneRow HostRow(const HostEntry& entry)
@@ -57,6 +64,7 @@ void CStbDlg::InitListings()
 {
     m_listHost->Bind(wxEVT_LIST_COL_CLICK, &CStbDlg::OnHostColumnClick, this);
     m_listDevice->Bind(wxEVT_LIST_COL_CLICK, &CStbDlg::OnDeviceColumnClick, this);
+    m_listDevice->SetReceiverNames(true);
     InitNavigation();
     // The program starts in the home folder (the drive combo selects its
     // item); without a known home, in the root.
@@ -68,12 +76,12 @@ void CStbDlg::InitListings()
 
 std::string CStbDlg::GetHostPath() const
 {
-    return ReadPathField(m_editHostPath, m_strHostPath);
+    return ReadPathField(m_editHostPath, m_strHostPath, false);
 }
 
 std::string CStbDlg::GetDevicePath() const
 {
-    return ReadPathField(m_editDevicePath, m_strDevicePath);
+    return ReadPathField(m_editDevicePath, m_strDevicePath, true);
 }
 
 void CStbDlg::SetHostPath(const std::string& strPath)
@@ -87,7 +95,7 @@ void CStbDlg::SetDevicePath(const std::string& strPath)
 {
     m_strDevicePath = strPath;
     if (m_editDevicePath != nullptr)
-        m_editDevicePath->ChangeValue(ToDisplay(strPath));
+        m_editDevicePath->ChangeValue(DeviceToDisplay(strPath));
 }
 
 int CStbDlg::RefreshHostList(std::string strPath, int bAscending, int bBySize)
@@ -131,7 +139,7 @@ int CStbDlg::RefreshDeviceList(std::string strPath, int bAscending, int bBySize)
     if (g_pReceiver->GetDirList() < 0)
     {
         g_pReceiver->Reset();
-        AddStatusMessage(MSG_LIST_FAILED + " : " + strPath, 0);
+        AddStatusMessage(MSG_LIST_FAILED + " : " + DeviceText(strPath), 0);
         return -2;
     }
     SetDevicePath(strPath);
