@@ -624,4 +624,20 @@ TEST_F(TransferJobTest, TerminationEndsTheTransferCleanlyThenCloses)
     EXPECT_FALSE(HasLine("Upload success : " + Host("big.ts")));
 }
 
+// A receiver that lists a name twice (here with another size): the file is
+// not copied, and the status list says why.
+TEST_F(TransferJobTest, ANameTheReceiverListsTwiceIsNotUploaded)
+{
+    WriteBytes(m_device / "twice.ts", Pattern(5000, 3));
+    WriteBytes(m_device / "once.ts", "once");
+    m_pEmulator->AddListedEntry("twice.ts", false, 0);
+    ShowFolders();
+    Select(m_pMain->m_listDevice, {"twice.ts", "once.ts"});
+    TRANSFER_TEST_NO_QUESTION(m_pMain->OnUpload());
+    EXPECT_TRUE(HasLine(MSG_NAME_AMBIGUOUS + " : /twice.ts"));
+    EXPECT_TRUE(HasLine(FailedStatusText("Upload failed", Host("twice.ts"), RL_ERR_AMBIGUOUS)));
+    EXPECT_FALSE(fs::exists(m_host / "twice.ts"));
+    EXPECT_EQ(ReadBytes(m_host / "once.ts"), "once");
+}
+
 }  // namespace
