@@ -76,6 +76,13 @@ std::string MSG_CHARSET_CP949;
 std::string MSG_CHARSET_CP1252;
 std::string MSG_CHARSET_UTF8;
 std::string MSG_NAME_NOT_REPRESENTABLE;
+std::string MSG_RATE_OF;
+std::string MSG_RATE_LEFT;
+std::string MSG_RATE_FILE;
+std::string MSG_NO_ROOM_RECEIVER;
+std::string MSG_NO_ROOM_PC;
+std::string MSG_BTN_NO_TO_ALL;
+std::string MSG_JOB_SUMMARY;
 std::string MSG_RECEIVER_LOST;
 std::string MSG_INIT_FAILED;
 std::string MSG_NAME_TOO_LONG;
@@ -453,6 +460,24 @@ const CatalogueRow g_aAddedCatalogue[] = {
      "Name is not a single entry, refused",
      "Name ist kein einzelner Eintrag, abgelehnt",
      "하나의 항목 이름이 아니므로 거부됨"},
+    // Transfers a user can follow: the job's progress line, room on the
+    // destination, NO TO ALL and the job's summary.
+    {&MSG_RATE_OF, "%1 of %2", "%1 von %2", "%1 / %2"},
+    {&MSG_RATE_LEFT, "%1 left", "noch %1", "%1 남음"},
+    {&MSG_RATE_FILE, "file %1 of %2", "Datei %1 von %2", "파일 %1/%2"},
+    {&MSG_NO_ROOM_RECEIVER,
+     "The selection needs %1; the receiver has %2 free. Copy anyway?",
+     "Die Auswahl braucht %1; der Receiver hat %2 frei. Trotzdem kopieren?",
+     "선택한 항목에 %1이(가) 필요하지만 STB의 여유 공간은 %2입니다. 그래도 복사하시겠습니까?"},
+    {&MSG_NO_ROOM_PC,
+     "The selection needs %1; the PC folder has %2 free. Copy anyway?",
+     "Die Auswahl braucht %1; der PC-Ordner hat %2 frei. Trotzdem kopieren?",
+     "선택한 항목에 %1이(가) 필요하지만 PC 폴더의 여유 공간은 %2입니다. 그래도 복사하시겠습니까?"},
+    {&MSG_BTN_NO_TO_ALL, "NO TO ALL", "Nein für alle", "모두 아니오"},
+    {&MSG_JOB_SUMMARY,
+     "Transfer done: %1 copied, %2 skipped, %3 failed, %4 in %5 (%6)",
+     "Übertragung beendet: %1 kopiert, %2 übersprungen, %3 fehlgeschlagen, %4 in %5 (%6)",
+     "전송 완료: %1개 복사, %2개 건너뜀, %3개 실패, %4, %5 (%6)"},
 };
 
 // The menu bars. Each row is one entry; nDepth 0 starts a pop-up of the bar,

@@ -108,6 +108,15 @@ extern std::string MSG_NAME_AMBIGUOUS;
 extern std::string MSG_DELETE_LEFT_MOUNT;
 extern std::string MSG_FOLDER_UNREADABLE;
 extern std::string MSG_NOT_ONE_ENTRY;
+// Transfers a user can follow: the job's progress line, room on the
+// destination, NO TO ALL and the job's summary. %1, %2... are the figures.
+extern std::string MSG_RATE_OF;
+extern std::string MSG_RATE_LEFT;
+extern std::string MSG_RATE_FILE;
+extern std::string MSG_NO_ROOM_RECEIVER;
+extern std::string MSG_NO_ROOM_PC;
+extern std::string MSG_BTN_NO_TO_ALL;
+extern std::string MSG_JOB_SUMMARY;
 
 // Receiver names in the receiver's character set: the Preference choice
 // and its values, and a name the set cannot hold.

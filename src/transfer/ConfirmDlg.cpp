@@ -25,19 +25,22 @@ CConfirmDlg::CConfirmDlg(wxWindow* pParent)
                                 ConvertDialogToPixels(wxSize(w, h))));
     };
     auto pBox = new wxStaticBox(this, wxID_ANY, wxEmptyString);
-    place(pBox, 4, 0, 130, 23);
+    // The fourth button (NO TO ALL) widens the question by one button.
+    place(pBox, 4, 0, 174, 23);
     m_staticText = new wxStaticText(this, IDC_CONFIRM_TEXT, wxEmptyString, wxDefaultPosition,
                                     wxDefaultSize,
                                     wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE |
                                         wxST_ELLIPSIZE_MIDDLE);
-    place(m_staticText, 7, 9, 124, 8);
+    place(m_staticText, 7, 9, 168, 8);
     m_btnYes = new wxButton(this, wxID_OK, ToDisplay(MSG_BTN_YES));
     place(m_btnYes, 4, 28, 41, 12);
     m_btnNo = new wxButton(this, wxID_CANCEL, ToDisplay(MSG_BTN_NO));
     place(m_btnNo, 48, 28, 41, 12);
     m_btnYesToAll = new wxButton(this, IDC_CONFIRM_YES_TO_ALL, ToDisplay(MSG_BTN_YES_TO_ALL));
     place(m_btnYesToAll, 92, 28, 41, 12);
-    SetClientSize(ConvertDialogToPixels(wxSize(137, 45)));
+    m_btnNoToAll = new wxButton(this, IDC_CONFIRM_NO_TO_ALL, ToDisplay(MSG_BTN_NO_TO_ALL));
+    place(m_btnNoToAll, 136, 28, 41, 12);
+    SetClientSize(ConvertDialogToPixels(wxSize(181, 45)));
     m_btnYes->SetDefault();
     m_btnYes->SetFocus();
     SetAffirmativeId(wxID_OK);
@@ -47,6 +50,7 @@ CConfirmDlg::CConfirmDlg(wxWindow* pParent)
     Bind(wxEVT_BUTTON, &CConfirmDlg::OnYes, this, wxID_OK);
     Bind(wxEVT_BUTTON, &CConfirmDlg::OnNo, this, wxID_CANCEL);
     Bind(wxEVT_BUTTON, &CConfirmDlg::OnYesToAll, this, IDC_CONFIRM_YES_TO_ALL);
+    Bind(wxEVT_BUTTON, &CConfirmDlg::OnNoToAll, this, IDC_CONFIRM_NO_TO_ALL);
     Bind(wxEVT_CLOSE_WINDOW, &CConfirmDlg::OnClose, this);
 }
 
@@ -60,7 +64,10 @@ bool CConfirmDlg::TransferDataToWindow()
 
 int CConfirmDlg::Ask()
 {
-    return ShowModal() == wxID_OK ? m_nResult : CONFIRM_NO;
+    const int nEnd = ShowModal();
+    if (nEnd == wxID_OK)
+        return m_nResult;
+    return m_nResult == CONFIRM_NO_TO_ALL ? CONFIRM_NO_TO_ALL : CONFIRM_NO;
 }
 
 void CConfirmDlg::OnYes(wxCommandEvent& /*event*/)
@@ -79,6 +86,12 @@ void CConfirmDlg::OnYesToAll(wxCommandEvent& /*event*/)
 {
     m_nResult = CONFIRM_YES_TO_ALL;
     EndDialog(wxID_OK);
+}
+
+void CConfirmDlg::OnNoToAll(wxCommandEvent& /*event*/)
+{
+    m_nResult = CONFIRM_NO_TO_ALL;
+    EndDialog(wxID_CANCEL);
 }
 
 void CConfirmDlg::OnClose(wxCloseEvent& event)

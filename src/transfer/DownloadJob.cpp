@@ -53,16 +53,24 @@ int DownloadWorker(CStbDlg* pMain, CTransferDlg* pDlg)
             continue;
         }
         if (IsTransferNameTooLong(strRemoteName) && ReportTooLongName(pMain, statusLines, strName))
+        {
+            ReportJobFile(CJobProgress::EOutcome::Failed, 0);
             continue;
+        }
+        const uint64_t nSize = LocalFileSize(strLocal);
 
-        const EFileDecision eDecision =
-            DownloadFileDecision(view.destination.Contains(strRemoteName), cInnermost, bBatchYesToAll);
+        const EFileDecision eDecision = DownloadFileDecision(view.destination.Contains(strRemoteName), cInnermost,
+                                                             bBatchYesToAll, g_bNoToAll != 0);
         if (!ConfirmFileDecision(eDecision, strName, bBatchYesToAll))
+        {
+            ReportJobFile(CJobProgress::EOutcome::Skipped, nSize);
             continue;
+        }
 
         NotifyTransferFile(pDlg, TRANSFER_DIRECTION_DOWNLOAD, strName);
         if (g_bCancelTransfer)
             return 0;
+        BeginJobFile(nSize);
         // The receiver's old file survives until the new copy is complete;
         // only when there is no room for both is the user asked whether it
         // may go first.
@@ -71,11 +79,15 @@ int DownloadWorker(CStbDlg* pMain, CTransferDlg* pDlg)
                                                return AskTransferQuestion(pMain, PathStatusText(MSG_NO_ROOM_FOR_BOTH, DeviceText(strRemote)));
                                            });
         if (nResult == kSendDeclined)
+        {
+            ReportJobFile(CJobProgress::EOutcome::Skipped, nSize);
             continue;
+        }
         if (nResult < 0)
             statusLines.Add(FailedStatusText(MSG_DOWNLOAD_FAILED, strLocal, nResult));
         else
             statusLines.Add(PathStatusText(MSG_DOWNLOAD_SUCCESS, strLocal));
+        ReportJobFile(nResult < 0 ? CJobProgress::EOutcome::Failed : CJobProgress::EOutcome::Copied, nSize);
     }
 
     RunOnUiThread([pMain] { pMain->RefreshDeviceList(pMain->GetDevicePath(), 1, 0); });
@@ -87,7 +99,7 @@ int DownloadWorker(CStbDlg* pMain, CTransferDlg* pDlg)
 
 void CStbDlg::OnDownload()
 {
-    RunTransferJob(this, &CStbDlg::DownloadFolderLevel);
+    RunTransferJob(this, false, &CStbDlg::DownloadFolderLevel);
 }
 
 void CStbDlg::RunDownloadBatch()

@@ -10,6 +10,7 @@
 #include "Catalogue.h"
 #include "ReceiverLink.h"
 #include "TextConv.h"
+#include "TransferRate.h"
 
 std::atomic<int> g_bCancelTransfer{0};
 
@@ -36,12 +37,14 @@ int TransferPercent(double fDone, double fSize)
     return static_cast<int>(fPercent);
 }
 
-CTransferDlg::CTransferDlg(wxWindow* pParent, int nDirection)
+CTransferDlg::CTransferDlg(wxWindow* pParent, int nDirection, CJobProgress* pJob)
     : wxDialog(pParent, IDD_TRANSFER, ToDisplay(MSG_TRANSFER_TITLE), wxDefaultPosition,
                wxDefaultSize, wxCAPTION),
       m_nDirection(nDirection),
       m_timerDownload(this, TIMER_DOWNLOAD),
-      m_timerUpload(this, TIMER_UPLOAD)
+      m_timerUpload(this, TIMER_UPLOAD),
+      m_timerJob(this, TIMER_JOB),
+      m_pJob(pJob)
 {
     auto place = [this](wxWindow* pWindow, int x, int y, int w, int h) {
         pWindow->SetSize(wxRect(ConvertDialogToPixels(wxPoint(x, y)),
@@ -56,7 +59,15 @@ CTransferDlg::CTransferDlg(wxWindow* pParent, int nDirection)
     m_progress->SetValue(0);
     m_btnCancel = new wxButton(this, wxID_CANCEL, ToDisplay(MSG_BTN_CANCEL));
     place(m_btnCancel, 80, 42, 50, 14);
-    SetClientSize(ConvertDialogToPixels(wxSize(215, 63)));
+    // The whole job, under the file's controls.
+    m_staticJob = new wxStaticText(this, IDC_TRANSFER_JOB_TEXT, wxEmptyString, wxDefaultPosition,
+                                   wxDefaultSize, wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_END);
+    place(m_staticJob, 7, 61, 201, 11);
+    m_progressJob = new wxGauge(this, IDC_TRANSFER_JOB_PROGRESS, 100, wxDefaultPosition, wxDefaultSize,
+                                wxGA_HORIZONTAL | wxGA_SMOOTH);
+    place(m_progressJob, 8, 75, 200, 14);
+    m_progressJob->SetValue(0);
+    SetClientSize(ConvertDialogToPixels(wxSize(215, 96)));
     SetEscapeId(wxID_CANCEL);
     if (pParent != nullptr)
         CentreOnParent();
@@ -67,12 +78,43 @@ CTransferDlg::CTransferDlg(wxWindow* pParent, int nDirection)
     Bind(wxEVT_BUTTON, &CTransferDlg::OnOk, this, wxID_OK);
     Bind(wxEVT_BUTTON, &CTransferDlg::OnCancel, this, wxID_CANCEL);
     Bind(wxEVT_CLOSE_WINDOW, &CTransferDlg::OnClose, this);
+    if (m_pJob != nullptr)
+    {
+        // The bar and line carry on from the job's earlier batches.
+        OnJobTick();
+        m_timerJob.Start(TRANSFER_JOB_PERIOD_MS);
+    }
 }
 
 CTransferDlg::~CTransferDlg()
 {
     m_timerDownload.Stop();
     m_timerUpload.Stop();
+    m_timerJob.Stop();
+}
+
+int CTransferDlg::JobProgressValue() const { return m_progressJob->GetValue(); }
+
+wxString CTransferDlg::JobText() const { return m_staticJob->GetLabel(); }
+
+void CTransferDlg::OnJobTick()
+{
+    if (m_pJob == nullptr)
+        return;
+    const double fFileDone = g_pReceiver != nullptr ? static_cast<double>(g_pReceiver->m_fDone.load()) : 0.0;
+    const CJobProgress::Snapshot snap = m_pJob->Read(fFileDone);
+    const double fRate = m_pJob->SampleRate(snap.nBytesDone);
+    const RateLineTexts texts{MSG_RATE_OF, MSG_RATE_LEFT, MSG_RATE_FILE};
+    const wxString line = ToDisplay(JobProgressLine(snap, fRate, texts));
+    if (m_staticJob->GetLabel() != line)
+        m_staticJob->SetLabel(line);
+    const int nPercent = snap.bTotalsKnown ? JobPercent(snap.nBytesDone, snap.nTotalBytes) : -1;
+    m_progressJob->SetValue(nPercent < 0 ? 0 : nPercent);
+    // The percentage in the title shows in the task bar.
+    const wxString title = nPercent < 0 ? ToDisplay(MSG_TRANSFER_TITLE)
+                                        : wxString::Format("%d%% ", nPercent) + ToDisplay(MSG_TRANSFER_TITLE);
+    if (GetTitle() != title)
+        SetTitle(title);
 }
 
 wxTimer& CTransferDlg::TimerFor(int nTimerId)
@@ -144,6 +186,11 @@ void CTransferDlg::OnTimerTick(int nTimerId)
 
 void CTransferDlg::OnTimer(wxTimerEvent& event)
 {
+    if (event.GetId() == TIMER_JOB)
+    {
+        OnJobTick();
+        return;
+    }
     OnTimerTick(event.GetId());
     event.Skip();
 }
@@ -160,6 +207,7 @@ void CTransferDlg::OnCancel(wxCommandEvent& /*event*/)
     if (g_pReceiver != nullptr)
         g_pReceiver->m_bStop = 1;
     TimerFor(m_nDirection == TRANSFER_DIRECTION_UPLOAD ? TIMER_UPLOAD : TIMER_DOWNLOAD).Stop();
+    m_timerJob.Stop();
     g_bCancelTransfer = 1;
     if (IsModal())
         EndModal(wxID_CANCEL);

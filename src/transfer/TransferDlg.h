@@ -7,6 +7,11 @@
 // (CloseTransferDlg). While a file runs, a 100 ms timer of the file's
 // direction reads the link's progress figures and moves the bar.
 //
+// Under them, a second line and bar follow the whole job (CJobProgress,
+// carried from batch to batch): bytes of the total, speed over the last few
+// seconds, time left and the file's number, with the job's percentage in the
+// title. A job timer updates them every TRANSFER_JOB_PERIOD_MS.
+//
 // The dialog has no close box: it ends by the worker's OK command (wxID_OK)
 // or by Cancel / Esc (wxID_CANCEL), which set both stop flags: the job's
 // g_bCancelTransfer and the link's m_bStop.
@@ -19,6 +24,7 @@
 #include <mutex>
 #include <string>
 
+class CJobProgress;
 class wxButton;
 class wxGauge;
 class wxStaticText;
@@ -29,6 +35,8 @@ enum : int {
     IDD_TRANSFER = 168,
     IDC_TRANSFER_TEXT = 1016,
     IDC_TRANSFER_PROGRESS = 1020,
+    IDC_TRANSFER_JOB_TEXT = 1021,
+    IDC_TRANSFER_JOB_PROGRESS = 1022,
 };
 
 // The timers of the two directions: 1 while a Download file runs (PC to
@@ -36,8 +44,10 @@ enum : int {
 enum : int {
     TIMER_DOWNLOAD = 1,
     TIMER_UPLOAD = 2,
+    TIMER_JOB = 3,
 };
 constexpr int TRANSFER_TIMER_PERIOD_MS = 100;
+constexpr int TRANSFER_JOB_PERIOD_MS = 250;
 
 // Batch directions (CTransferDlg::m_nDirection).
 enum : int {
@@ -60,7 +70,9 @@ int TransferPercent(double fDone, double fSize);
 class CTransferDlg : public wxDialog {
 public:
     // nDirection: TRANSFER_DIRECTION_UPLOAD or TRANSFER_DIRECTION_DOWNLOAD.
-    CTransferDlg(wxWindow* pParent, int nDirection);
+    // pJob: the job's progress, which outlives the dialog; null shows no
+    // job figures (the second line stays empty).
+    CTransferDlg(wxWindow* pParent, int nDirection, CJobProgress* pJob = nullptr);
     ~CTransferDlg() override;
 
     // One timer tick: reads the link's figures for the timer's direction and
@@ -73,9 +85,15 @@ public:
     // unless one is already waiting; the notification shows the latest file.
     void QueueFileNotification(int nDirection, const std::string& strName);
 
+    // One job tick: the second line, the job's bar and the title, from the
+    // job's figures and the link's counter of the running file.
+    void OnJobTick();
+
     bool IsTimerRunning(int nTimerId) const;
     int ProgressValue() const;
     wxString FileText() const;
+    int JobProgressValue() const;
+    wxString JobText() const;
 
     int m_nDirection;
 
@@ -90,8 +108,12 @@ private:
     wxStaticText* m_staticText = nullptr;
     wxGauge* m_progress = nullptr;
     wxButton* m_btnCancel = nullptr;
+    wxStaticText* m_staticJob = nullptr;
+    wxGauge* m_progressJob = nullptr;
     wxTimer m_timerDownload;
     wxTimer m_timerUpload;
+    wxTimer m_timerJob;
+    CJobProgress* m_pJob;
 
     // The latest file a worker announced, while its notification waits.
     std::mutex m_mutexPending;

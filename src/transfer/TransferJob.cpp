@@ -5,6 +5,9 @@
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
 #include <atomic>
 #include <clocale>
 #include <cwctype>
@@ -16,7 +19,10 @@
 
 #include "Catalogue.h"
 #include "ConfirmDlg.h"
+#include "HostListing.h"
+#include "HostPath.h"
 #include "ReceiverLink.h"
+#include "ReceiverPath.h"
 #include "StbDlg.h"
 #include "TextConv.h"
 #include "TransferDlg.h"
@@ -60,7 +66,81 @@ std::vector<GatheredEntry> GatherPaneEntries(CStbDlg* pMain, const CPaneList* pL
     return vecEntries;
 }
 
-void RunTransferJob(CStbDlg* pMain, void (CStbDlg::*pfnLevel)(bool))
+namespace
+{
+
+// The progress of the job that runs now; a job runs on the user-interface
+// thread and one at a time (m_bTransferRunning).
+std::shared_ptr<CJobProgress> s_pJobProgress;
+CJobProgress::Clock s_jobClock;
+
+// Free bytes of the destination, or false when they cannot be read.
+bool DestinationFree(CStbDlg* pMain, bool bUpload, uint64_t& nFree)
+{
+    if (bUpload)
+    {
+        struct statvfs st {};
+        if (::statvfs(pMain->GetHostPath().c_str(), &st) != 0)
+            return false;
+        const long double fFree = static_cast<long double>(st.f_bavail) * st.f_frsize;
+        nFree = fFree >= 1.8e19L ? UINT64_MAX : static_cast<uint64_t>(fFree);
+        return true;
+    }
+    DiskInfo info{};
+    if (g_pReceiver->GetDiskInfo(&info) < 0)
+    {
+        g_pReceiver->Reset();
+        return false;
+    }
+    nFree = DiskFreeBytes(info);
+    return true;
+}
+
+}  // namespace
+
+CJobProgress* CurrentJobProgress() { return s_pJobProgress.get(); }
+
+void SetJobClockForTest(CJobProgress::Clock clock) { s_jobClock = std::move(clock); }
+
+void ReportJobFile(CJobProgress::EOutcome eOutcome, uint64_t nBytes)
+{
+    if (CJobProgress* pJob = CurrentJobProgress())
+        pJob->Report(eOutcome, nBytes);
+}
+
+void BeginJobFile(uint64_t nBytes)
+{
+    // The link sets its counter again when the file opens; until then the
+    // last file's figure must not count for this one.
+    if (g_pReceiver != nullptr)
+        g_pReceiver->m_fDone = 0.0f;
+    if (CJobProgress* pJob = CurrentJobProgress())
+        pJob->BeginFile(nBytes);
+}
+
+uint64_t ListedReceiverSize(const std::string& strName)
+{
+    if (g_pReceiver == nullptr)
+        return 0;
+    const DirEntry* pEntries = g_pReceiver->Entries();
+    const uint32_t nCount = g_pReceiver->ListedCount();
+    for (uint32_t i = 0; pEntries != nullptr && i < nCount; ++i)
+    {
+        if (!EntryIsFolder(pEntries[i]) && EntryName(pEntries[i]) == strName)
+            return EntrySize(pEntries[i]);
+    }
+    return 0;
+}
+
+uint64_t LocalFileSize(const std::string& strPath)
+{
+    struct stat st {};
+    if (::stat(strPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return 0;
+    return static_cast<uint64_t>(st.st_size);
+}
+
+void RunTransferJob(CStbDlg* pMain, bool bUpload, void (CStbDlg::*pfnLevel)(bool))
 {
     if (pMain->m_bTransferRunning)
         return;
@@ -69,8 +149,197 @@ void RunTransferJob(CStbDlg* pMain, void (CStbDlg::*pfnLevel)(bool))
     // Receive folders that an ended instance left behind are removed before
     // the job can show or trip over them.
     RemoveStaleReceiveFolders(pMain->GetHostPath());
-    (pMain->*pfnLevel)(false);
+
+    auto pJob = std::make_shared<CJobProgress>(s_jobClock);
+    s_pJobProgress = pJob;
+    bool bGoOn = true;
+    if (g_pReceiver != nullptr && g_pReceiver->m_hDevice != nullptr)
+    {
+        uint64_t nFiles = 0;
+        uint64_t nBytes = 0;
+        const bool bCounted = bUpload ? CountUploadTotals(pMain, nFiles, nBytes)
+                                      : CountDownloadTotals(pMain, nFiles, nBytes);
+        if (bCounted)
+        {
+            pJob->SetTotals(nFiles, nBytes);
+            uint64_t nFree = 0;
+            if (nBytes > 0 && DestinationFree(pMain, bUpload, nFree) && nBytes > nFree)
+            {
+                const std::string strQuestion = FillTemplate(bUpload ? MSG_NO_ROOM_PC : MSG_NO_ROOM_RECEIVER,
+                                                             {FormatBytes(nBytes), FormatBytes(nFree)});
+                bGoOn = AskTransferQuestion(pMain, strQuestion);
+            }
+        }
+    }
+    if (bGoOn)
+    {
+        pJob->StartClock();
+        (pMain->*pfnLevel)(false);
+        const CJobProgress::Snapshot snap = pJob->Read(0.0);
+        if (snap.FilesHandled() > 0)
+            pMain->AddStatusMessage(FillTemplate(MSG_JOB_SUMMARY, JobSummaryFigures(snap)), 0);
+    }
+    s_pJobProgress.reset();
     pMain->m_bTransferRunning = false;
+}
+
+namespace
+{
+
+// The rules the walk applies to a row it would take, for the count.
+bool CountsAsFolder(const std::string& strName, bool bUpload)
+{
+    if (strName.empty() || strName[0] == '.' || IsTransferNameTooLong(strName))
+        return false;
+    return !bUpload || IsSafeLocalName(strName);
+}
+
+bool CountsAsFile(const std::string& strName, bool bUpload)
+{
+    if (strName.empty() || IsTransferNameTooLong(strName))
+        return false;
+    return !bUpload || IsSafeLocalName(strName);
+}
+
+struct TreeCount {
+    uint64_t nFiles = 0;
+    uint64_t nBytes = 0;
+    void Add(uint64_t nSize)
+    {
+        ++nFiles;
+        nBytes = nBytes + nSize < nBytes ? UINT64_MAX : nBytes + nSize;
+    }
+};
+
+// One PC folder of a Download: strHost is what the walk lists, strDevice the
+// receiver folder it would be copied into (for the depth limit).
+bool CountHostFolder(const std::string& strHost, const std::string& strDevice, TreeCount& count)
+{
+    std::vector<HostEntry> vecEntries;
+    if (!ListHostFolder(strHost, vecEntries))
+        return false;
+    for (const HostEntry& entry : vecEntries)
+    {
+        if (entry.strName == "." || entry.strName == "..")
+            continue;
+        if (!entry.bFolder)
+        {
+            if (CountsAsFile(entry.strName, false))
+                count.Add(entry.nSize);
+            continue;
+        }
+        if (!CountsAsFolder(entry.strName, false) || IsFolderTooDeep(strDevice))
+            continue;
+        if (!CountHostFolder(JoinHostPath(strHost, entry.strName), JoinReceiverPath(strDevice, entry.strName), count))
+            return false;
+    }
+    return true;
+}
+
+// One receiver folder of an Upload, entered and listed by its path.
+bool CountReceiverFolder(const std::string& strDevice, TreeCount& count)
+{
+    if (g_pReceiver->ChangeDir(strDevice) < 0 || g_pReceiver->GetDirList() < 0)
+        return false;
+    std::vector<std::string> vecFolders;
+    const DirEntry* pEntries = g_pReceiver->Entries();
+    const uint32_t nCount = g_pReceiver->ListedCount();
+    for (uint32_t i = 0; pEntries != nullptr && i < nCount; ++i)
+    {
+        const std::string strName = EntryName(pEntries[i]);
+        if (strName == "." || strName == "..")
+            continue;
+        if (!EntryIsFolder(pEntries[i]))
+        {
+            if (CountsAsFile(strName, true))
+                count.Add(EntrySize(pEntries[i]));
+        }
+        else if (CountsAsFolder(strName, true) && !IsFolderTooDeep(strDevice))
+        {
+            vecFolders.push_back(strName);
+        }
+    }
+    for (const std::string& strName : vecFolders)
+    {
+        if (!CountReceiverFolder(JoinReceiverPath(strDevice, strName), count))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool CountDownloadTotals(CStbDlg* pMain, uint64_t& nFiles, uint64_t& nBytes)
+{
+    const std::string strHost = pMain->GetHostPath();
+    const std::string strDevice = pMain->GetDevicePath();
+    TreeCount count;
+    for (long nRow : pMain->m_listHost->SelectedRows())
+    {
+        const PaneRow* pRow = pMain->m_listHost->Row(nRow);
+        if (pRow == nullptr)
+            continue;
+        if (!pRow->bFolder)
+        {
+            if (CountsAsFile(pRow->strName, false))
+                count.Add(pRow->nSize);
+            continue;
+        }
+        if (!CountsAsFolder(pRow->strName, false) || IsFolderTooDeep(strDevice))
+            continue;
+        if (!CountHostFolder(JoinHostPath(strHost, pRow->strName), JoinReceiverPath(strDevice, pRow->strName), count))
+            return false;
+    }
+    nFiles = count.nFiles;
+    nBytes = count.nBytes;
+    return true;
+}
+
+bool CountUploadTotals(CStbDlg* pMain, uint64_t& nFiles, uint64_t& nBytes)
+{
+    const std::string strDevice = pMain->GetDevicePath();
+    TreeCount count;
+    bool bEntered = false;
+    bool bOk = true;
+    for (long nRow : pMain->m_listDevice->SelectedRows())
+    {
+        const PaneRow* pRow = pMain->m_listDevice->Row(nRow);
+        if (pRow == nullptr)
+            continue;
+        if (!pRow->bFolder)
+        {
+            if (CountsAsFile(pRow->strName, true))
+                count.Add(pRow->nSize);
+            continue;
+        }
+        if (!CountsAsFolder(pRow->strName, true) || IsFolderTooDeep(strDevice))
+            continue;
+        bEntered = true;
+        if (!CountReceiverFolder(JoinReceiverPath(strDevice, pRow->strName), count))
+        {
+            bOk = false;
+            break;
+        }
+    }
+    // The walk receives by the link's listing of the starting folder: the
+    // receiver goes back there and lists it again.
+    if (bEntered)
+    {
+        if (!bOk)
+            g_pReceiver->Reset();
+        if (g_pReceiver->ChangeDir(strDevice) < 0 || g_pReceiver->GetDirList() < 0)
+        {
+            g_pReceiver->Reset();
+            // The pane is listed anew so that the link's listing matches it.
+            pMain->RefreshDeviceList(strDevice, 1, 0);
+            bOk = false;
+        }
+    }
+    if (!bOk)
+        return false;
+    nFiles = count.nFiles;
+    nBytes = count.nBytes;
+    return true;
 }
 
 bool WalkFolderLevel(CStbDlg* pMain, const CPaneList* pList, bool bTakeAll,
@@ -111,8 +380,13 @@ bool ConfirmFileDecision(EFileDecision eDecision, const std::string& strName, bo
         return false;
     if (eDecision == EFileDecision::Ask)
     {
+        // A NO TO ALL given while this worker waited covers this file too.
+        if (g_bNoToAll)
+            return false;
         const int nAnswer = AskOverwrite(strName);
-        if (nAnswer == CONFIRM_NO)
+        if (nAnswer == CONFIRM_NO_TO_ALL)
+            g_bNoToAll = 1;
+        if (nAnswer == CONFIRM_NO || nAnswer == CONFIRM_NO_TO_ALL)
             return false;
         if (nAnswer == CONFIRM_YES_TO_ALL)
             bBatchYesToAll = true;
@@ -123,7 +397,8 @@ bool ConfirmFileDecision(EFileDecision eDecision, const std::string& strName, bo
 char DecideFolderAnswer(const std::string& strName)
 {
     const char cAnswer =
-        FolderAnswerWithoutQuestion(InnermostFolderAnswer(g_strFolderAnswers), g_bFolderYesToAll != 0);
+        FolderAnswerWithoutQuestion(InnermostFolderAnswer(g_strFolderAnswers), g_bFolderYesToAll != 0,
+                                    g_bNoToAll != 0);
     if (cAnswer != 0)
         return cAnswer;
     switch (AskOverwrite(strName))
@@ -133,6 +408,9 @@ char DecideFolderAnswer(const std::string& strName)
         return 'A';
     case CONFIRM_YES:
         return 'A';
+    case CONFIRM_NO_TO_ALL:
+        g_bNoToAll = 1;
+        return 'B';
     default:
         return 'B';
     }
@@ -154,7 +432,7 @@ struct BatchWait {
 
 bool RunTransferBatch(CStbDlg* pMain, int nDirection, const std::function<void(CTransferDlg*)>& worker)
 {
-    CTransferDlg dlg(pMain, nDirection);
+    CTransferDlg dlg(pMain, nDirection, CurrentJobProgress());
     // A new batch starts unstopped; from here on a Cancel stops it, even
     // while a file is still being opened.
     if (g_pReceiver != nullptr)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "SafeCopy.h"
+#include "TransferRate.h"
 #include "TransferRules.h"
 
 class CPaneList;
@@ -28,10 +29,45 @@ struct GatheredEntry {
 // worker checks them. User-interface thread.
 std::vector<GatheredEntry> GatherPaneEntries(CStbDlg* pMain, const CPaneList* pList, bool bTakeAll);
 
-// Runs one Upload or Download command: nothing while a job runs; otherwise
-// the job-wide state is cleared and the selected entries' level is walked by
-// pfnLevel (bTakeAll false), with the job marked as running meanwhile.
-void RunTransferJob(CStbDlg* pMain, void (CStbDlg::*pfnLevel)(bool));
+// Runs one Upload (bUpload) or Download command: nothing while a job runs;
+// otherwise the job-wide state is cleared, the files and bytes the job will
+// copy are counted (a failed count leaves the job without totals), a total
+// that will not fit on the destination is asked about (No ends the job before
+// anything is copied), and the selected entries' level is walked by pfnLevel
+// (bTakeAll false), with the job marked as running meanwhile. A job that
+// handled any file ends with one summary line in the status list.
+void RunTransferJob(CStbDlg* pMain, bool bUpload, void (CStbDlg::*pfnLevel)(bool));
+
+// The running job's progress (totals, outcomes), or null outside a job.
+// User-interface thread and the job's workers.
+CJobProgress* CurrentJobProgress();
+// Runs a job's progress with the given clock (tests); null restores the
+// steady clock.
+void SetJobClockForTest(CJobProgress::Clock clock);
+
+// A worker's report of one file: the outcome and the file's size in bytes.
+// Nothing outside a job.
+void ReportJobFile(CJobProgress::EOutcome eOutcome, uint64_t nBytes);
+// A worker is about to copy a file of nBytes: the link's done counter is
+// cleared and counts towards the job until the file's report.
+void BeginJobFile(uint64_t nBytes);
+
+// A worker's sizes for its reports: a file's size in the link's listing of
+// the current receiver folder (by exact name), and a PC file's size; 0 when
+// unknown.
+uint64_t ListedReceiverSize(const std::string& strName);
+uint64_t LocalFileSize(const std::string& strPath);
+
+// The count of the files and bytes a job copies: the selected rows of the
+// source pane and, below the selected folders, every file the walk would
+// reach (folders beginning with ".", names over the limit, names that are not
+// one PC entry (Upload) and folders past the depth limit are left out, as the
+// walk leaves them). Download walks the PC folders; Upload lists the receiver
+// folders and ends with the receiver back in its starting folder and its
+// listing current again. The panes are not touched. False when the count
+// failed (a folder that cannot be listed or entered).
+bool CountDownloadTotals(CStbDlg* pMain, uint64_t& nFiles, uint64_t& nBytes);
+bool CountUploadTotals(CStbDlg* pMain, uint64_t& nFiles, uint64_t& nBytes);
 
 // The walk of one folder level, for both directions: nothing while
 // disconnected; otherwise vecBatch is cleared and filled with the level's
@@ -46,12 +82,13 @@ bool WalkFolderLevel(CStbDlg* pMain, const CPaneList* pList, bool bTakeAll,
 
 // Whether a worker copies a file after its decision: Skip does not, Ask
 // asks the user (NO leaves the file, YES TO ALL sets bBatchYesToAll for the
-// rest of the batch).
+// rest of the batch, NO TO ALL leaves it and sets g_bNoToAll for the job).
 bool ConfirmFileDecision(EFileDecision eDecision, const std::string& strName, bool& bBatchYesToAll);
 
 // The answer for an existing destination folder named strName, asking the
 // user when the answers so far do not decide it (YES 'A', YES TO ALL 'A' and
-// sets g_bFolderYesToAll, NO 'B'). User-interface thread.
+// sets g_bFolderYesToAll, NO 'B', NO TO ALL 'B' and sets g_bNoToAll).
+// User-interface thread.
 char DecideFolderAnswer(const std::string& strName);
 
 // Runs one batch: starts the worker on its own thread, shows a fresh progress

@@ -5,11 +5,13 @@
 
 std::string g_strFolderAnswers;
 std::atomic<int> g_bFolderYesToAll{0};
+std::atomic<int> g_bNoToAll{0};
 
 void ResetTransferJobState()
 {
     g_strFolderAnswers.clear();
     g_bFolderYesToAll = 0;
+    g_bNoToAll = 0;
     g_bCancelTransfer = 0;
 }
 
@@ -36,8 +38,10 @@ std::string FailedStatusText(const std::string& strText, const std::string& strP
 }
 
 EFileDecision UploadFileDecision(bool bExists, bool bFolderYesToAll, char cInnermost,
-                                 bool bBatchYesToAll)
+                                 bool bBatchYesToAll, bool bNoToAll)
 {
+    if (bExists && bNoToAll)
+        return EFileDecision::Skip;
     if (!bExists || bFolderYesToAll || cInnermost == 'A')
         return EFileDecision::Transfer;
     if (cInnermost == 'B')
@@ -47,8 +51,10 @@ EFileDecision UploadFileDecision(bool bExists, bool bFolderYesToAll, char cInner
     return EFileDecision::Ask;
 }
 
-EFileDecision DownloadFileDecision(bool bExists, char cInnermost, bool bBatchYesToAll)
+EFileDecision DownloadFileDecision(bool bExists, char cInnermost, bool bBatchYesToAll, bool bNoToAll)
 {
+    if (bExists && bNoToAll)
+        return EFileDecision::Skip;
     if (!bExists || bBatchYesToAll || cInnermost == 'A')
         return EFileDecision::Transfer;
     if (cInnermost == 'B')
@@ -56,9 +62,9 @@ EFileDecision DownloadFileDecision(bool bExists, char cInnermost, bool bBatchYes
     return EFileDecision::Ask;
 }
 
-char FolderAnswerWithoutQuestion(char cInnermost, bool bFolderYesToAll)
+char FolderAnswerWithoutQuestion(char cInnermost, bool bFolderYesToAll, bool bNoToAll)
 {
-    if (cInnermost == 'B')
+    if (cInnermost == 'B' || bNoToAll)
         return 'B';
     if (bFolderYesToAll)
         return 'A';

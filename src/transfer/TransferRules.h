@@ -16,9 +16,13 @@ constexpr size_t kMaxTransferName = kMaxReceiverName;
 
 extern std::string g_strFolderAnswers;
 extern std::atomic<int> g_bFolderYesToAll;
+// Set by a NO TO ALL to any overwrite question; lasts for the whole job: every
+// later existing file is skipped and every later existing folder is entered
+// with 'B', without a question.
+extern std::atomic<int> g_bNoToAll;
 
 // Clears the job-wide state when an Upload or Download command starts:
-// folder answers, folder YES TO ALL, and the cancel flag.
+// folder answers, folder YES TO ALL, NO TO ALL, and the cancel flag.
 void ResetTransferJobState();
 
 // The innermost folder answer ('A' or 'B'), or 0 when there is none.
@@ -37,14 +41,16 @@ std::string FailedStatusText(const std::string& strText, const std::string& strP
 enum class EFileDecision { Transfer, Skip, Ask };
 
 // Upload (receiver to PC). bExists: the destination exists (a host pane entry
-// of the same name, ignoring case, or the exact PC path).
+// of the same name, ignoring case, or the exact PC path). After NO TO ALL
+// (bNoToAll) an existing destination is skipped whatever else was answered.
 EFileDecision UploadFileDecision(bool bExists, bool bFolderYesToAll, char cInnermost,
-                                 bool bBatchYesToAll);
+                                 bool bBatchYesToAll, bool bNoToAll = false);
 // Download (PC to receiver): the folder YES TO ALL does not spare file
 // questions here.
-EFileDecision DownloadFileDecision(bool bExists, char cInnermost, bool bBatchYesToAll);
+EFileDecision DownloadFileDecision(bool bExists, char cInnermost, bool bBatchYesToAll,
+                                   bool bNoToAll = false);
 
 // The answer for an existing destination folder before any question: 'B'
-// inherited from the innermost 'B', 'A' after a folder YES TO ALL, or 0 when
-// the user must be asked.
-char FolderAnswerWithoutQuestion(char cInnermost, bool bFolderYesToAll);
+// inherited from the innermost 'B' or after NO TO ALL, 'A' after a folder YES
+// TO ALL, or 0 when the user must be asked.
+char FolderAnswerWithoutQuestion(char cInnermost, bool bFolderYesToAll, bool bNoToAll = false);

@@ -50,13 +50,18 @@ int UploadWorker(CStbDlg* pMain, CTransferDlg* pDlg)
             return 0;
         const std::string strRemote = JoinReceiverPath(view.strDevicePath, strName);
         if (ReportTooLongName(pMain, statusLines, strName))
+        {
+            ReportJobFile(CJobProgress::EOutcome::Failed, 0);
             continue;
+        }
         // A receiver name is one entry of the PC folder, never a path.
         if (!IsSafeLocalName(strName))
         {
             statusLines.Add(PathStatusText(MSG_UPLOAD_FAILED, DeviceText(strRemote)));
+            ReportJobFile(CJobProgress::EOutcome::Failed, 0);
             continue;
         }
+        const uint64_t nSize = ListedReceiverSize(strName);
         // The PC file is called by the name decoded from the receiver's
         // character set (the receiver's bytes when they do not decode).
         const std::string strPcName = ReceiverCodec().PcName(strName);
@@ -66,13 +71,17 @@ int UploadWorker(CStbDlg* pMain, CTransferDlg* pDlg)
         // as well, so nothing is replaced without the question.
         const bool bExists = view.destination.Contains(strPcName) || HostEntryExists(strLocal);
         const EFileDecision eDecision =
-            UploadFileDecision(bExists, g_bFolderYesToAll != 0, cInnermost, bBatchYesToAll);
+            UploadFileDecision(bExists, g_bFolderYesToAll != 0, cInnermost, bBatchYesToAll, g_bNoToAll != 0);
         if (!ConfirmFileDecision(eDecision, strPcName, bBatchYesToAll))
+        {
+            ReportJobFile(CJobProgress::EOutcome::Skipped, nSize);
             continue;
+        }
 
         NotifyTransferFile(pDlg, TRANSFER_DIRECTION_UPLOAD, strPcName);
         if (g_bCancelTransfer)
             return 0;
+        BeginJobFile(nSize);
         // The question was asked (or not needed) for what was there; a file
         // that appeared since is not replaced.
         const int nResult = ReceiveFileSafely(*g_pReceiver, receiveFolder, strRemote, strLocal, bExists);
@@ -82,6 +91,7 @@ int UploadWorker(CStbDlg* pMain, CTransferDlg* pDlg)
             statusLines.Add(FailedStatusText(MSG_UPLOAD_FAILED, strLocal, nResult));
         else
             statusLines.Add(PathStatusText(MSG_UPLOAD_SUCCESS, strLocal));
+        ReportJobFile(nResult < 0 ? CJobProgress::EOutcome::Failed : CJobProgress::EOutcome::Copied, nSize);
     }
 
     receiveFolder.Remove();
@@ -94,7 +104,7 @@ int UploadWorker(CStbDlg* pMain, CTransferDlg* pDlg)
 
 void CStbDlg::OnUpload()
 {
-    RunTransferJob(this, &CStbDlg::UploadFolderLevel);
+    RunTransferJob(this, true, &CStbDlg::UploadFolderLevel);
 }
 
 void CStbDlg::RunUploadBatch()

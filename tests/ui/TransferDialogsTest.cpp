@@ -160,7 +160,7 @@ TEST_F(TransferDialogsTest, WorkerNotificationsReachTheDialogAndItsOkClosesIt)
     ServeEvents();
 }
 
-TEST_F(TransferDialogsTest, ConfirmDialogTextsAndItsThreeAnswers)
+TEST_F(TransferDialogsTest, ConfirmDialogTextsAndItsFourAnswers)
 {
     struct AnswerCase {
         int nButton;
@@ -169,7 +169,8 @@ TEST_F(TransferDialogsTest, ConfirmDialogTextsAndItsThreeAnswers)
     };
     for (const AnswerCase& c : {AnswerCase{wxID_OK, wxID_OK, CONFIRM_YES},
                                 AnswerCase{wxID_CANCEL, wxID_CANCEL, CONFIRM_NO},
-                                AnswerCase{IDC_CONFIRM_YES_TO_ALL, wxID_OK, CONFIRM_YES_TO_ALL}})
+                                AnswerCase{IDC_CONFIRM_YES_TO_ALL, wxID_OK, CONFIRM_YES_TO_ALL},
+                                AnswerCase{IDC_CONFIRM_NO_TO_ALL, wxID_CANCEL, CONFIRM_NO_TO_ALL}})
     {
         CConfirmDlg dlg;
         dlg.m_strMessage = OverwriteQuestion("\xEC\x98\x81\xED\x99\x94.ts");
@@ -185,7 +186,24 @@ TEST_F(TransferDialogsTest, ConfirmDialogTextsAndItsThreeAnswers)
         EXPECT_EQ(dlg.m_btnYes->GetLabel(), "YES");
         EXPECT_EQ(dlg.m_btnNo->GetLabel(), "NO");
         EXPECT_EQ(dlg.m_btnYesToAll->GetLabel(), "YES TO ALL");
+        EXPECT_EQ(dlg.m_btnNoToAll->GetLabel(), "NO TO ALL");
         EXPECT_FALSE(dlg.HasFlag(wxCLOSE_BOX));
+    }
+    // Ask() tells NO TO ALL apart from NO although both end as Cancel.
+    {
+        CConfirmDlg dlg;
+        dlg.CallAfter([&dlg] {
+            wxCommandEvent click(wxEVT_BUTTON, IDC_CONFIRM_NO_TO_ALL);
+            dlg.GetEventHandler()->ProcessEvent(click);
+        });
+        EXPECT_EQ(dlg.Ask(), CONFIRM_NO_TO_ALL);
+    }
+    for (const auto& [nLanguage, pszCaption] :
+         {std::pair{LANGUAGE_GERMAN, "Nein f\xC3\xBCr alle"}, std::pair{LANGUAGE_KOREAN, "\xEB\xAA\xA8\xEB\x91\x90 \xEC\x95\x84\xEB\x8B\x88\xEC\x98\xA4"}})
+    {
+        BuildCatalogue(nLanguage);
+        CConfirmDlg dlg;
+        EXPECT_EQ(dlg.m_btnNoToAll->GetLabel().utf8_string(), pszCaption);
     }
     // The name stays as it is; the text after it follows the language.
     BuildCatalogue(LANGUAGE_GERMAN);

@@ -1,7 +1,8 @@
 // Scripting the transfer jobs' questions in tests.
 //
 // wxExpectModal<CConfirmDlg>(answer) answers one overwrite question with
-// CONFIRM_YES, CONFIRM_NO or CONFIRM_YES_TO_ALL and can record the question.
+// CONFIRM_YES, CONFIRM_NO, CONFIRM_YES_TO_ALL or CONFIRM_NO_TO_ALL and can
+// record the question.
 // Under TRANSFER_TEST_DIALOG (or a CTransferTestHook) the progress dialog is
 // let through and runs for real, so a batch's worker transfers while its
 // questions are answered by the script; each progress dialog shown is
@@ -32,7 +33,7 @@ protected:
         if (m_pAsked)
             m_pAsked->push_back(pDlg->m_strMessage);
         pDlg->m_nResult = m_nAnswer;
-        return m_nAnswer == CONFIRM_NO ? wxID_CANCEL : wxID_OK;
+        return m_nAnswer == CONFIRM_NO || m_nAnswer == CONFIRM_NO_TO_ALL ? wxID_CANCEL : wxID_OK;
     }
     wxString GetDefaultDescription() const override { return "CConfirmDlg"; }
 
