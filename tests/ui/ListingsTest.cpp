@@ -1,6 +1,7 @@
 // Pane listings: order, sizes, the ".." row, column clicks, the receiver's
 // listing with its failures.
 #include "PaneTestSupport.h"
+#include "ReceiverCharset.h"
 
 #include <wx/listctrl.h>
 
@@ -153,13 +154,17 @@ TEST_F(ListingsTest, ReceiverListingWithSizesAndParentRows)
 
 TEST_F(ListingsTest, ReceiverNameThatIsNotUtf8IsShownEscapedAndKeptAsBytes)
 {
+    // A Windows-1252 name under a UTF-8 receiver set.
     const std::string strName = "caf\xE9.ts";
     MakeFile(m_disk / strName, 10);
     Connect();
+    g_nReceiverCharset = static_cast<int>(EReceiverCharset::Utf8);
     ASSERT_EQ(m_pDlg->RefreshDeviceList("/", 1, 0), 1);
     ASSERT_EQ(m_pDlg->m_listDevice->RowCount(), 1);
     EXPECT_EQ(m_pDlg->m_listDevice->RowName(0), strName);
     EXPECT_EQ(Texts(m_pDlg->m_listDevice, PANE_COL_NAME), (Strings{"caf\\xE9.ts"}));
+    g_nReceiverCharset = static_cast<int>(EReceiverCharset::Cp1252);
+    EXPECT_EQ(Texts(m_pDlg->m_listDevice, PANE_COL_NAME), (Strings{"caf\xC3\xA9.ts"}));
     EXPECT_EQ(m_pDlg->FindListItem(m_pDlg->m_listDevice, strName, 0), 0);
     EXPECT_EQ(m_pDlg->FindListItem(m_pDlg->m_listDevice, "caf\\xE9.ts", 0), -1);
 }

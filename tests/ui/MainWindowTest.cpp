@@ -11,8 +11,10 @@
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 
+#include "AppSettings.h"
 #include "Catalogue.h"
 #include "EmulatedReceiver.h"
+#include "ReceiverCharset.h"
 #include "ReceiverLink.h"
 #include "main/StbDlg.h"
 
@@ -197,8 +199,12 @@ TEST_F(MainWindowTest, PaneShowsRowsFromItsVector)
     EXPECT_EQ(pList->GetItemText(1, PANE_COL_NAME), "MP3");
     EXPECT_EQ(pList->GetItemText(1, PANE_COL_SIZE), " ");
     EXPECT_EQ(pList->GetItemText(2, PANE_COL_SIZE), "1KB");
-    // Bytes that are not UTF-8 are shown escaped; the row keeps them.
+    // Names are decoded in the receiver's character set; bytes that do not
+    // decode are shown escaped, and the row keeps them.
+    g_nReceiverCharset = static_cast<int>(EReceiverCharset::Utf8);
     EXPECT_EQ(pList->GetItemText(3, PANE_COL_NAME).utf8_string(), "caf\xC3\xA9\\xFF.ts");
+    g_nReceiverCharset = static_cast<int>(EReceiverCharset::Cp1252);
+    EXPECT_EQ(pList->GetItemText(3, PANE_COL_NAME).utf8_string(), "caf\xC3\x83\xC2\xA9\xC3\xBF.ts");
     EXPECT_EQ(pList->Row(3)->strName, "caf\xC3\xA9\xFF.ts");
     EXPECT_EQ(pList->GetItemText(3, PANE_COL_SIZE), "2KB");
     EXPECT_EQ(pList->GetItemText(4, PANE_COL_SIZE), "2929687KB");
