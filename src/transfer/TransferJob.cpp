@@ -157,8 +157,23 @@ void RunTransferJob(CStbDlg* pMain, bool bUpload, void (CStbDlg::*pfnLevel)(bool
     {
         uint64_t nFiles = 0;
         uint64_t nBytes = 0;
-        const bool bCounted = bUpload ? CountUploadTotals(pMain, nFiles, nBytes)
-                                      : CountDownloadTotals(pMain, nFiles, nBytes);
+        bool bCounted = false;
+        if (bUpload)
+        {
+            const EUploadCount eCount = CountUploadTotals(pMain, nFiles, nBytes);
+            bCounted = eCount == EUploadCount::Counted;
+            // Where the receiver stands and what the link holds are not
+            // known: nothing may be received by that listing.
+            if (eCount == EUploadCount::Lost)
+            {
+                pMain->AddStatusMessage(PathStatusText(MSG_CHANGE_DIR_FAILED, DeviceText(pMain->GetDevicePath())), 0);
+                bGoOn = false;
+            }
+        }
+        else
+        {
+            bCounted = CountDownloadTotals(pMain, nFiles, nBytes);
+        }
         if (bCounted)
         {
             pJob->SetTotals(nFiles, nBytes);
@@ -295,7 +310,7 @@ bool CountDownloadTotals(CStbDlg* pMain, uint64_t& nFiles, uint64_t& nBytes)
     return true;
 }
 
-bool CountUploadTotals(CStbDlg* pMain, uint64_t& nFiles, uint64_t& nBytes)
+EUploadCount CountUploadTotals(CStbDlg* pMain, uint64_t& nFiles, uint64_t& nBytes)
 {
     const std::string strDevice = pMain->GetDevicePath();
     TreeCount count;
@@ -330,16 +345,14 @@ bool CountUploadTotals(CStbDlg* pMain, uint64_t& nFiles, uint64_t& nBytes)
         if (g_pReceiver->ChangeDir(strDevice) < 0 || g_pReceiver->GetDirList() < 0)
         {
             g_pReceiver->Reset();
-            // The pane is listed anew so that the link's listing matches it.
-            pMain->RefreshDeviceList(strDevice, 1, 0);
-            bOk = false;
+            return EUploadCount::Lost;
         }
     }
     if (!bOk)
-        return false;
+        return EUploadCount::Failed;
     nFiles = count.nFiles;
     nBytes = count.nBytes;
-    return true;
+    return EUploadCount::Counted;
 }
 
 bool WalkFolderLevel(CStbDlg* pMain, const CPaneList* pList, bool bTakeAll,

@@ -67,7 +67,12 @@ uint64_t LocalFileSize(const std::string& strPath);
 // listing current again. The panes are not touched. False when the count
 // failed (a folder that cannot be listed or entered).
 bool CountDownloadTotals(CStbDlg* pMain, uint64_t& nFiles, uint64_t& nBytes);
-bool CountUploadTotals(CStbDlg* pMain, uint64_t& nFiles, uint64_t& nBytes);
+enum class EUploadCount {
+    Counted,  // the totals are in nFiles and nBytes
+    Failed,   // no totals; the receiver is back in the starting folder
+    Lost,     // the receiver could not be taken back (or not listed there)
+};
+EUploadCount CountUploadTotals(CStbDlg* pMain, uint64_t& nFiles, uint64_t& nBytes);
 
 // The walk of one folder level, for both directions: nothing while
 // disconnected; otherwise vecBatch is cleared and filled with the level's

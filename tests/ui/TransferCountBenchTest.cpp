@@ -83,10 +83,10 @@ TEST(TransferCountBench, CountOfATenThousandFileTreeBothWays)
     select(pMain->m_listDevice);
     time("Download count (PC folders)", [&](uint64_t& n, uint64_t& b) { return CountDownloadTotals(pMain, n, b); });
     time("Upload count (receiver listings, unlimited bus)",
-         [&](uint64_t& n, uint64_t& b) { return CountUploadTotals(pMain, n, b); });
+         [&](uint64_t& n, uint64_t& b) { return CountUploadTotals(pMain, n, b) == EUploadCount::Counted; });
     emulator.SetBusSpeed(std::chrono::microseconds(200), 25000000);
     time("Upload count (receiver listings, USB 2.0 demo bus)",
-         [&](uint64_t& n, uint64_t& b) { return CountUploadTotals(pMain, n, b); });
+         [&](uint64_t& n, uint64_t& b) { return CountUploadTotals(pMain, n, b) == EUploadCount::Counted; });
 
     pMain->Close(true);
     wxTheApp->ProcessIdle();

@@ -166,7 +166,7 @@ TEST_F(TransferFollowTest, CountOfATreeLeavesOutWhatTheWalkSkipsBothWays)
     const std::string strHostBefore = m_pMain->GetHostPath();
     const size_t nRowsBefore = m_pMain->m_listDevice->Rows().size();
     nFiles = nBytes = 0;
-    ASSERT_TRUE(CountUploadTotals(m_pMain, nFiles, nBytes));
+    ASSERT_EQ(CountUploadTotals(m_pMain, nFiles, nBytes), EUploadCount::Counted);
     EXPECT_EQ(nFiles, kCountFiles);
     EXPECT_EQ(nBytes, kCountBytes);
     EXPECT_EQ(LinkListing(), vecBefore);
@@ -193,7 +193,7 @@ TEST_F(TransferFollowTest, AFolderTheReceiverWillNotEnterEndsTheCountButNotTheJo
     fs::remove_all(m_device / "z");
 
     uint64_t nFiles = 0, nBytes = 0;
-    EXPECT_FALSE(CountUploadTotals(m_pMain, nFiles, nBytes));
+    EXPECT_EQ(CountUploadTotals(m_pMain, nFiles, nBytes), EUploadCount::Failed);
     EXPECT_EQ(m_pMain->GetDevicePath(), "/");
     EXPECT_EQ(LinkListing(), (std::vector<std::string>{"b", "top"}));
 
@@ -202,6 +202,20 @@ TEST_F(TransferFollowTest, AFolderTheReceiverWillNotEnterEndsTheCountButNotTheJo
     EXPECT_EQ(ReadBytes(m_host / "b" / "f2"), "22");
     const std::vector<std::string> vecLines = Lines();
     EXPECT_NE(std::find(vecLines.begin(), vecLines.end(), MSG_CHANGE_DIR_FAILED + " : /z"), vecLines.end());
+
+    // A receiver that cannot be taken back to the starting folder: the job
+    // copies nothing and says why.
+    fs::remove_all(m_host / "b");
+    ShowFolders(m_host);
+    Select(m_pMain->m_listDevice, {"b", "top"});
+    m_pEmulator->RefuseOpcode('V');
+    EXPECT_EQ(CountUploadTotals(m_pMain, nFiles, nBytes), EUploadCount::Lost);
+    m_pMain->m_listStatus->Clear();
+    TRANSFER_TEST_NO_QUESTION(m_pMain->OnUpload());
+    m_pEmulator->RefuseOpcode('V', 0);
+    EXPECT_EQ(Lines(), std::vector<std::string>{MSG_CHANGE_DIR_FAILED + " : /"});
+    EXPECT_FALSE(fs::exists(m_host / "b"));
+    EXPECT_FALSE(fs::exists(m_host / "top"));
 }
 
 // ------------------------------------------------------------ room on the destination
