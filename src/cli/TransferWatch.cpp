@@ -128,14 +128,25 @@ std::string ProgressLine(const std::string& strLabel, uint64_t nDone, uint64_t n
         const uint64_t nTreeDone = std::min(pTree->nBytes, pTree->nBytesDone + nFileDone);
         nRemaining = pTree->nBytes - nTreeDone;
     }
+    // Further figures in the order they give way on a narrow terminal (the
+    // last first), so that some of the name stays in view.
+    std::vector<std::string> vecMore;
     const int64_t nLeft = SecondsLeft(nRemaining, fRate);
-    if (nLeft >= 0) strFigures += "  " + FormatDuration(nLeft) + " left";
+    if (nLeft >= 0) vecMore.push_back("  " + FormatDuration(nLeft) + " left");
     if (pTree != nullptr && pTree->bKnown) {
         const uint64_t nFile = std::min(pTree->nFilesDone + 1, std::max<uint64_t>(pTree->nFiles, 1));
         const uint64_t nTreeDone = std::min(pTree->nBytes, pTree->nBytesDone + nFileDone);
-        strFigures += "  file " + std::to_string(nFile) + " of " + std::to_string(pTree->nFiles) + ", " +
-                      HumanSize(nTreeDone) + " / " + HumanSize(pTree->nBytes);
+        vecMore.push_back("  file " + std::to_string(nFile) + " of " + std::to_string(pTree->nFiles));
+        vecMore.push_back(", " + HumanSize(nTreeDone) + " / " + HumanSize(pTree->nBytes));
     }
+    constexpr size_t kMinName = 20;
+    auto length = [&strFigures](const std::vector<std::string>& vec) {
+        size_t n = strFigures.size();
+        for (const std::string& str : vec) n += str.size();
+        return n;
+    };
+    while (!vecMore.empty() && length(vecMore) + kMinName + 1 > nWidth) vecMore.pop_back();
+    for (const std::string& str : vecMore) strFigures += str;
     std::string strName = DisplayName(strLabel);
     // Keep the figures whole; shorten the name from the front.
     const size_t nRoom = nWidth > strFigures.size() + 4 ? nWidth - strFigures.size() - 1 : 4;

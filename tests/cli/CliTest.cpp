@@ -272,6 +272,9 @@ TEST(CliTextTest, ProgressLineShowsTimeLeftOfTheFileOrOfTheCountedTree) {
     tree.nBytesDone = 10000000;
     EXPECT_EQ(cli::ProgressLine("a.ts", 2000000, 10000000, 2.0, 200, &tree),
               "a.ts  2.0 MB / 10.0 MB   20%  1.0 MB/s  0:18 left  file 3 of 5, 12.0 MB / 30.0 MB");
+    // On 80 columns the tree's bytes give way, so that the name stays in view.
+    EXPECT_EQ(cli::ProgressLine("Evening News.ts", 2000000, 10000000, 2.0, 80, &tree),
+              "Evening News.ts  2.0 MB / 10.0 MB   20%  1.0 MB/s  0:18 left  file 3 of 5");
     // No time has passed: no speed and no time left.
     EXPECT_EQ(cli::ProgressLine("a.ts", 0, 10000000, 0.0, 200).find("left"), std::string::npos);
 }
