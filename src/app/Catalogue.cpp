@@ -427,7 +427,7 @@ static_assert(std::size(g_aCatalogue) == CATALOGUE_SLOT_COUNT,
 const CatalogueRow g_aAddedCatalogue[] = {
     // Receiver names in the receiver's character set: the Preference
     // choice, its values, and a name the set cannot hold.
-    {&MSG_RECEIVER_CHARSET_LABEL, "Receiver character set :", "Zeichensatz des Receivers :", "STB 문자 집합 :"},
+    {&MSG_RECEIVER_CHARSET_LABEL, "Receiver character set :", "Receiver-Zeichensatz :", "STB 문자 집합 :"},
     {&MSG_CHARSET_CP949, "Korean (CP949)", "Koreanisch (CP949)", "한국어 (CP949)"},
     {&MSG_CHARSET_CP1252, "Western European (Windows-1252)", "Westeuropäisch (Windows-1252)", "서유럽어 (Windows-1252)"},
     {&MSG_CHARSET_UTF8, "Unicode (UTF-8)", "Unicode (UTF-8)", "유니코드 (UTF-8)"},

@@ -17,7 +17,7 @@ CPreferenceDlg::CPreferenceDlg(wxWindow* pParent)
     m_staticLanguage = new wxStaticText(this, IDC_PREF_LANGUAGE_LABEL,
                                         ToDisplay(MSG_LANGUAGE_LABEL), wxDefaultPosition,
                                         wxDefaultSize, wxALIGN_RIGHT | wxST_NO_AUTORESIZE);
-    m_staticLanguage->SetSize(DialogRect(this, 7, 9, 76, 8));
+    m_staticLanguage->SetSize(DialogRect(this, 7, 9, 100, 8));
     // The item index is the language number: 0 English, 1 German, 2 Korean.
     m_comboLanguage = new wxChoice(this, IDC_PREF_LANGUAGE);
     for (const std::string* pName : {&MSG_LANG_ENGLISH, &MSG_LANG_GERMAN, &MSG_LANG_KOREAN})
@@ -25,29 +25,29 @@ CPreferenceDlg::CPreferenceDlg(wxWindow* pParent)
     // A stored number outside 0-2 selects nothing.
     if (g_nLanguage >= 0 && g_nLanguage < static_cast<int>(m_comboLanguage->GetCount()))
         m_comboLanguage->SetSelection(g_nLanguage);
-    const wxRect rcCombo = DialogRect(this, 87, 7, 110, 12);
+    const wxRect rcCombo = DialogRect(this, 111, 7, 140, 12);
     m_comboLanguage->SetSize(rcCombo.x, rcCombo.y, rcCombo.width, wxDefaultCoord);
     // The receiver's character set, under the language; the item index is
     // the set's number: 0 CP949, 1 Windows-1252, 2 UTF-8.
     m_staticCharset = new wxStaticText(this, IDC_PREF_CHARSET_LABEL, ToDisplay(MSG_RECEIVER_CHARSET_LABEL),
                                        wxDefaultPosition, wxDefaultSize, wxALIGN_RIGHT | wxST_NO_AUTORESIZE);
-    m_staticCharset->SetSize(DialogRect(this, 7, 27, 76, 8));
+    m_staticCharset->SetSize(DialogRect(this, 7, 27, 100, 8));
     m_comboCharset = new wxChoice(this, IDC_PREF_CHARSET);
     for (const std::string* pName : {&MSG_CHARSET_CP949, &MSG_CHARSET_CP1252, &MSG_CHARSET_UTF8})
         m_comboCharset->Append(ToDisplay(*pName));
     m_comboCharset->SetSelection(static_cast<int>(ReceiverCodec().Charset()));
-    const wxRect rcCharset = DialogRect(this, 87, 25, 110, 12);
+    const wxRect rcCharset = DialogRect(this, 111, 25, 140, 12);
     m_comboCharset->SetSize(rcCharset.x, rcCharset.y, rcCharset.width, wxDefaultCoord);
     m_checkShowStatus = new wxCheckBox(this, IDC_PREF_SHOW_STATUS,
                                        ToDisplay(MSG_SHOW_STATUS_LABEL));
-    m_checkShowStatus->SetSize(DialogRect(this, 23, 46, 150, 10));
+    m_checkShowStatus->SetSize(DialogRect(this, 23, 46, 200, 10));
     m_checkShowStatus->SetValue(g_bShowStatus != 0);
     m_btnOk = new wxButton(this, wxID_OK, ToDisplay(MSG_BTN_OK));
-    m_btnOk->SetSize(DialogRect(this, 40, 66, 50, 14));
+    m_btnOk->SetSize(DialogRect(this, 64, 66, 50, 14));
     m_btnOk->SetDefault();
     m_btnCancel = new wxButton(this, wxID_CANCEL, ToDisplay(MSG_BTN_CANCEL));
-    m_btnCancel->SetSize(DialogRect(this, 114, 66, 50, 14));
-    SetClientSize(ConvertDialogToPixels(wxSize(204, 87)));
+    m_btnCancel->SetSize(DialogRect(this, 144, 66, 50, 14));
+    SetClientSize(ConvertDialogToPixels(wxSize(258, 87)));
     CentreOnParent();
 
     Bind(wxEVT_BUTTON, &CPreferenceDlg::OnOK, this, wxID_OK);
