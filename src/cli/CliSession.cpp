@@ -271,7 +271,8 @@ bool CCliSession::GetFile(const std::string& strRemote, uint64_t nSize, const st
         return Refuse("get", Remote(strRemote), "cannot create a temporary folder beside " + DisplayName(strDest) + ": " + Errno());
     int nResult;
     {
-        CTransferWatch watch(m_link, strRemote, nSize, m_bProgress, &m_tree);
+        // The progress line names the file by its decoded name.
+        CTransferWatch watch(m_link, m_codec.PcName(strRemote), nSize, m_bProgress, &m_tree);
         nResult = ReceiveFileSafely(m_link, folder, strRemote, strDest, bForce);
         watch.Finish(nResult == RL_OK);
     }
