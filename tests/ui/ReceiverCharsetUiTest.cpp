@@ -6,7 +6,11 @@
 
 #include <wx/choice.h>
 
+#include <type_traits>
+
+#include "DeviceToolDlg.h"
 #include "MakeDirDlg.h"
+#include "RenameDlg.h"
 #include "PreferenceDlg.h"
 #include "SettingsStore.h"
 
@@ -155,6 +159,52 @@ TEST_F(ReceiverCharsetUiTest, NewFolderNamesAreCheckedInTheReceiversBytes)
         if (c.pCodec == &cp1252)
             EXPECT_EQ(pShown->message.utf8_string(), MSG_NAME_NOT_REPRESENTABLE + " : " + kNewsUtf8);
     }
+}
+
+// Answers the Make Directory or Rename dialog with a typed (UTF-8) name.
+template <typename Dlg>
+class CExpectTypedName : public wxExpectModalBase<Dlg, CExpectTypedName<Dlg>> {
+public:
+    explicit CExpectTypedName(std::string strTyped) : m_strTyped(std::move(strTyped)) {}
+
+protected:
+    int OnInvoked(Dlg* pDlg) const override
+    {
+        if constexpr (std::is_same_v<Dlg, CMakeDirDlg>)
+            pDlg->m_strName = m_strTyped;
+        else
+            pDlg->m_strNewName = m_strTyped;
+        return wxID_OK;
+    }
+
+private:
+    std::string m_strTyped;
+};
+
+TEST_F(ReceiverCharsetUiTest, DeviceNewFolderAndRenameUseTheReceiversBytes)
+{
+    g_nReceiverCharset = static_cast<int>(EReceiverCharset::Cp949);
+    std::ofstream(m_disk / "old.ts") << "x";
+    Connect();
+    ASSERT_EQ(m_pDlg->RefreshDeviceList("/", 1, 0), 1);
+    auto* pTool = dynamic_cast<CDeviceToolDlg*>(m_pDlg->m_dlgDeviceTool);
+    ASSERT_NE(pTool, nullptr);
+
+    wxTEST_DIALOG(pTool->OnNewFolder(), CExpectTypedName<CMakeDirDlg>(kNewsUtf8));
+    EXPECT_TRUE(fs::is_directory(m_disk / kNewsCp949));
+    SelectOnly(m_pDlg->m_listDevice, "old.ts");
+    wxTEST_DIALOG(pTool->OnRename(), CExpectTypedName<CRenameDlg>("\xEA\xB0\x80.ts"));  // 가.ts
+    EXPECT_TRUE(fs::is_regular_file(m_disk / "\xB0\xA1.ts"));
+    EXPECT_FALSE(fs::exists(m_disk / "old.ts"));
+
+    // A name Windows-1252 cannot hold: refused with its name, nothing made.
+    g_nReceiverCharset = static_cast<int>(EReceiverCharset::Cp1252);
+    m_pEmulator->ClearCalls();
+    auto pShown = std::make_shared<ShownMessageBox>();
+    wxTEST_DIALOG(pTool->OnNewFolder(), CExpectTypedName<CMakeDirDlg>("\xEA\xB0\x80"),
+                  CExpectMessageBox(wxID_OK, pShown));
+    EXPECT_EQ(pShown->message.utf8_string(), MSG_NAME_NOT_REPRESENTABLE + " : \xEA\xB0\x80");
+    EXPECT_TRUE(m_pEmulator->Calls().empty());
 }
 
 TEST_F(ReceiverCharsetUiTest, TheSettingIsAThirdValueWithAFirstStartRule)
