@@ -7,7 +7,9 @@
 // - a safe local name is also a receiver entry name, holds no "\", and
 //   joined to a PC folder it names one entry directly inside that folder;
 // - looking a name up in a listing finds the one entry of that name, tells
-//   a name listed twice apart, and reads only the entries the link holds.
+//   a name listed twice apart, and reads only the entries the link holds;
+// - the receiver-name codec gives escaped names back as their bytes, keeps
+//   unsafe names unsafe, and an Upload's PC name goes back as the same bytes.
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -16,6 +18,7 @@
 #include "FuzzInput.h"
 #include "FuzzTempFolder.h"
 #include "HostileUsb.h"
+#include "ReceiverCharset.h"
 #include "ReceiverLink.h"
 #include "ReceiverNames.h"
 
@@ -115,9 +118,33 @@ void CheckLookup(CFuzzInput& in) {
 
 }  // namespace
 
+// The receiver-name codec in every character set: the escaped form gives
+// the bytes back, decoding makes no name unsafe that was safe (nor the other
+// way round), and what an Upload names on the PC a Download sends back as
+// the same bytes.
+void CheckCodec(const std::string& strName) {
+    for (EReceiverCharset eCharset : {EReceiverCharset::Cp949, EReceiverCharset::Cp1252, EReceiverCharset::Utf8}) {
+        const CNameCodec codec(eCharset);
+        std::string strBack;
+        if (!codec.ParseShown(codec.Shown(strName, true), strBack) || strBack != strName)
+            FuzzFault("the escaped form of a receiver name does not give its bytes back");
+        const std::string strPc = codec.PcName(strName);
+        if (IsSafeLocalName(strPc) != IsSafeLocalName(strName))
+            FuzzFault("decoding a receiver name changed whether it is a safe PC name");
+        // (A name that does not decode but is UTF-8 text comes to the PC as
+        // that text, and goes back encoded in the receiver's set.)
+        std::string strText;
+        if ((codec.Decode(strName, strText) || !IsValidUtf8(strName)) &&
+            (!codec.Encode(strPc, strBack) || strBack != strName))
+            FuzzFault("a name uploaded and downloaded again does not give the receiver's bytes back");
+    }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     CFuzzInput in(pData, nSize);
-    CheckName(in.String(64));
+    const std::string strName = in.String(64);
+    CheckName(strName);
+    CheckCodec(strName);
     CheckLookup(in);
     return 0;
 }
