@@ -20,6 +20,7 @@
 #include "ReceiverNames.h"
 #include "SafeCopy.h"
 #include "TransferWatch.h"
+#include "UsbAccess.h"
 
 namespace cli {
 
@@ -100,7 +101,11 @@ int CCliSession::Status(bool bOk) const {
 int CCliSession::Connect(bool bEmulated) {
     int nResult = m_link.InitVeltraSTB(1, 0, 0);
     if (nResult < 0) {
-        if (nResult == RL_ERR_NO_HANDLE && !bEmulated) {
+        // A receiver we may not open shows up as not opened (-3), as refused
+        // setup on a read-only handle, or not at all: the device list names
+        // it, but the library leaves out nodes it cannot read.
+        const int nErrno = bEmulated ? 0 : ReceiverAccessErrno(m_link, nResult, errno);
+        if (!bEmulated && (nResult == RL_ERR_NO_HANDLE || IsUsbAccessDenied(nResult, true, nErrno))) {
             std::fprintf(stderr,
                          "quorvane-cli: connect: the receiver could not be opened (%d); the udev "
                          "rule 60-quorvane.rules may be missing, or you have no access to the "
