@@ -12,7 +12,27 @@ bool IsReceiverEntryName(std::string_view strName)
 
 bool IsSafeLocalName(std::string_view strName)
 {
-    return IsReceiverEntryName(strName) && strName.find('\\') == std::string_view::npos;
+    return IsReceiverEntryName(strName) && strName.find('\\') == std::string_view::npos &&
+           ReceiveFolderPid(strName) < 0;
+}
+
+long ReceiveFolderPid(std::string_view strName)
+{
+    const std::string_view strPrefix = kReceiveFolderPrefix;
+    if (strName.substr(0, strPrefix.size()) != strPrefix)
+        return -1;
+    const std::string_view strRest = strName.substr(strPrefix.size());
+    const size_t nDash = strRest.find('-');
+    if (nDash == 0 || nDash == std::string_view::npos || nDash > 10 || strRest.size() - nDash - 1 != 6)
+        return -1;
+    long nPid = 0;
+    for (char c : strRest.substr(0, nDash))
+    {
+        if (c < '0' || c > '9')
+            return -1;
+        nPid = nPid * 10 + (c - '0');
+    }
+    return nPid;
 }
 
 ListedEntry FindListedEntry(const CReceiverLink& link, std::string_view strName)

@@ -23,8 +23,14 @@ bool IsDotName(std::string_view strName);
 bool IsReceiverEntryName(std::string_view strName);
 
 // A receiver name that may become one entry of a PC folder: a receiver entry
-// name that also holds no "\" (which other systems read as a separator).
+// name that also holds no "\" (which other systems read as a separator),
+// and not the name of a private receive folder, which is ours alone.
 bool IsSafeLocalName(std::string_view strName);
+
+// Name pattern of the private receive folders: ".quorvane-<pid>-XXXXXX".
+constexpr const char* kReceiveFolderPrefix = ".quorvane-";
+// The pid in a name of that pattern, or -1 when the name is not one.
+long ReceiveFolderPid(std::string_view strName);
 
 // The name is longer than the receiver stores.
 inline bool IsReceiverNameTooLong(std::string_view strName) { return strName.size() > kMaxReceiverName; }

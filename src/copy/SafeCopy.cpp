@@ -121,21 +121,13 @@ int RemoveStaleReceiveFolders(const std::string& strFolder)
     DIR* pDir = ::opendir(strFolder.c_str());
     if (pDir == nullptr)
         return 0;
-    const std::string strPrefix = kReceiveFolderPrefix;
     std::vector<std::string> vecStale;
     while (const struct dirent* pEnt = ::readdir(pDir))
     {
         const std::string strName = pEnt->d_name;
-        // ".quorvane-<pid>-XXXXXX"
-        if (strName.rfind(strPrefix, 0) != 0)
+        const long nPid = ReceiveFolderPid(strName);
+        if (nPid < 0)
             continue;
-        const std::string strRest = strName.substr(strPrefix.size());
-        const size_t nDash = strRest.find('-');
-        if (nDash == 0 || nDash == std::string::npos || strRest.size() - nDash - 1 != 6)
-            continue;
-        if (strRest.find_first_not_of("0123456789") != nDash)
-            continue;
-        const long nPid = std::strtol(strRest.c_str(), nullptr, 10);
         struct stat st {};
         if (::fstatat(::dirfd(pDir), pEnt->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) ||
             st.st_uid != ::getuid())

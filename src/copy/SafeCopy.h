@@ -15,10 +15,10 @@
 #include <string>
 #include <unordered_map>
 
+#include "ReceiverNames.h"
+
 class CReceiverLink;
 
-// Name pattern of the private receive folders: ".quorvane-<pid>-XXXXXX".
-constexpr const char* kReceiveFolderPrefix = ".quorvane-";
 
 // A private folder inside one PC folder that receives files until each is
 // complete. Made at the first use; removed, with anything left in it, by

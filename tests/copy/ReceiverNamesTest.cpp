@@ -16,6 +16,11 @@ TEST(ReceiverNamesTest, WhichNamesMayBeJoinedIntoPaths) {
         {"/", false, false},
         {std::string("a\0b", 3), false, false},
         {"\xB4\xBA\xBD\xBA.ts", true, true},  // bytes of another character set
+        // The pattern of our private receive folders is ours alone: a PC
+        // folder of that name would be taken for a stale one and emptied.
+        {".quorvane-123-abcdef", true, false},
+        {".quorvane-notours", true, true},
+        {".quorvane-12a-abcdef", true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
