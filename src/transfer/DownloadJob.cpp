@@ -50,6 +50,7 @@ int DownloadWorker(CStbDlg* pMain, CTransferDlg* pDlg)
         if (!ReceiverCodec().ReceiverName(strName, strRemoteName))
         {
             statusLines.Add(PathStatusText(MSG_NAME_NOT_REPRESENTABLE, strLocal));
+            ReportJobFile(CJobProgress::EOutcome::Failed, 0);
             continue;
         }
         if (IsTransferNameTooLong(strRemoteName) && ReportTooLongName(pMain, statusLines, strName))

@@ -202,16 +202,18 @@ namespace
 {
 
 // The rules the walk applies to a row it would take, for the count.
+// The limits count receiver bytes: a PC name (Download) is measured as the
+// receiver will store it.
 bool CountsAsFolder(const std::string& strName, bool bUpload)
 {
-    if (strName.empty() || strName[0] == '.' || IsTransferNameTooLong(strName))
+    if (strName.empty() || strName[0] == '.' || IsTransferNameTooLong(bUpload ? strName : ReceiverBytesOf(strName)))
         return false;
     return !bUpload || IsSafeLocalName(strName);
 }
 
 bool CountsAsFile(const std::string& strName, bool bUpload)
 {
-    if (strName.empty() || IsTransferNameTooLong(strName))
+    if (strName.empty() || IsTransferNameTooLong(bUpload ? strName : ReceiverBytesOf(strName)))
         return false;
     return !bUpload || IsSafeLocalName(strName);
 }
