@@ -62,42 +62,12 @@ void MakeCountTree(const fs::path& root)
 constexpr uint64_t kCountFiles = 5;
 constexpr uint64_t kCountBytes = 1000 + 3 + 200 + 30 + 4;
 
-class TransferFollowTest : public ::testing::Test {
+class TransferFollowTest : public CTransferWindowTest {
 protected:
-    void SetUp() override
-    {
-        g_nLanguage = LANGUAGE_ENGLISH;
-        BuildCatalogue();
-        g_bShowStatus = 1;
-        m_root = fs::temp_directory_path() /
-                 ("quorvane-follow-" + std::to_string(getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_root);
-        m_host = m_root / "pc";
-        m_device = m_root / "receiver";
-        fs::create_directories(m_host);
-        fs::create_directories(m_device);
-        m_pEmulator = std::make_unique<CEmulatedReceiver>(m_device.string());
-        m_pEmulator->SetRecordData(false);
-        m_pEmulator->Install();
-        g_pReceiver = &m_link;
-        ASSERT_EQ(m_link.InitVeltraSTB(1, 0, 0), RL_OK);
-        ASSERT_EQ(m_link.StartComm(), RL_OK);
-        m_pMain = new CStbDlg();
-        m_pMain->Show();
-        ServeEvents();
-        g_transferDialogsSeen = TransferDialogsSeen{};
-    }
-
     void TearDown() override
     {
         SetJobClockForTest({});
-        m_pMain->Close(true);
-        wxTheApp->ProcessIdle();
-        m_link.Close();
-        g_pReceiver = nullptr;
-        m_pEmulator.reset();
-        fs::remove_all(m_root);
+        CTransferWindowTest::TearDown();
     }
 
     void ShowFolders(const fs::path& host, const std::string& strDevice = "/")
@@ -117,13 +87,6 @@ protected:
         }
     }
 
-    std::vector<std::string> Lines() const
-    {
-        std::vector<std::string> vecLines;
-        for (unsigned i = 0; i < m_pMain->m_listStatus->GetCount(); ++i)
-            vecLines.push_back(m_pMain->m_listStatus->GetString(i).utf8_string());
-        return vecLines;
-    }
 
     // Names of the link's current listing, sorted.
     std::vector<std::string> LinkListing() const
@@ -134,11 +97,6 @@ protected:
         std::sort(vec.begin(), vec.end());
         return vec;
     }
-
-    fs::path m_root, m_host, m_device;
-    std::unique_ptr<CEmulatedReceiver> m_pEmulator;
-    CReceiverLink m_link;
-    CStbDlg* m_pMain = nullptr;
 };
 
 // ------------------------------------------------------------ the count

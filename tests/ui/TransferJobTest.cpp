@@ -73,45 +73,8 @@ std::map<std::string, std::string> Tree(const fs::path& root)
     return tree;
 }
 
-class TransferJobTest : public ::testing::Test {
+class TransferJobTest : public CTransferWindowTest {
 protected:
-    void SetUp() override
-    {
-        g_nLanguage = LANGUAGE_ENGLISH;
-        BuildCatalogue();
-        g_bShowStatus = 1;
-        m_root = fs::temp_directory_path() /
-                 ("quorvane-xfer-" + std::to_string(getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_root);
-        m_host = m_root / "pc";
-        m_device = m_root / "receiver";
-        fs::create_directories(m_host);
-        fs::create_directories(m_device);
-        m_pEmulator = std::make_unique<CEmulatedReceiver>(m_device.string());
-        m_pEmulator->SetRecordData(false);
-        m_pEmulator->Install();
-        g_pReceiver = &m_link;
-        ASSERT_EQ(m_link.InitVeltraSTB(1, 0, 0), RL_OK);
-        ASSERT_EQ(m_link.StartComm(), RL_OK);
-        m_pMain = new CStbDlg();
-        m_pMain->Show();
-        ServeEvents();
-        g_transferDialogsSeen = TransferDialogsSeen{};
-    }
-
-    void TearDown() override
-    {
-        m_pMain->Close(true);
-        wxTheApp->ProcessIdle();
-        m_link.Close();
-        g_pReceiver = nullptr;
-        m_pEmulator.reset();
-        for (const auto& entry : fs::recursive_directory_iterator(m_root))
-            fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
-        fs::remove_all(m_root);
-    }
-
     // Lists both panes: the host at m_host / strHostRel, the receiver at
     // strDevice.
     void ShowFolders(const std::string& strHostRel = "", const std::string& strDevice = "/")
@@ -135,13 +98,6 @@ protected:
         }
     }
 
-    std::vector<std::string> Lines() const
-    {
-        std::vector<std::string> vecLines;
-        for (unsigned i = 0; i < m_pMain->m_listStatus->GetCount(); ++i)
-            vecLines.push_back(m_pMain->m_listStatus->GetString(i).utf8_string());
-        return vecLines;
-    }
     bool HasLine(const std::string& strLine) const
     {
         const auto vec = Lines();
@@ -172,10 +128,6 @@ protected:
                 << entry.path();
     }
 
-    fs::path m_root, m_host, m_device;
-    std::unique_ptr<CEmulatedReceiver> m_pEmulator;
-    CReceiverLink m_link;
-    CStbDlg* m_pMain = nullptr;
     wxTimer m_timerCancel;
 };
 

@@ -11,11 +11,22 @@
 
 #include "UiTestSupport.h"
 
+#include <wx/listbox.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "AppSettings.h"
+#include "Catalogue.h"
 #include "ConfirmDlg.h"
+#include "EmulatedReceiver.h"
+#include "ReceiverLink.h"
+#include "StbDlg.h"
 #include "TextConv.h"
 #include "TransferDlg.h"
 
@@ -89,3 +100,62 @@ protected:
         CTransferTestHook wx_hook(__FILE__, __LINE__, __func__);              \
         codeToRun;                                                            \
     }
+
+// A connected main window over an emulated receiver: the PC folder m_host
+// and the receiver's disk m_device, below a temporary m_root named after the
+// test. English texts, status lines shown.
+class CTransferWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_nLanguage = LANGUAGE_ENGLISH;
+        BuildCatalogue();
+        g_bShowStatus = 1;
+        m_root = std::filesystem::temp_directory_path() /
+                 ("quorvane-xfer-" + std::to_string(getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(m_root);
+        m_host = m_root / "pc";
+        m_device = m_root / "receiver";
+        std::filesystem::create_directories(m_host);
+        std::filesystem::create_directories(m_device);
+        m_pEmulator = std::make_unique<CEmulatedReceiver>(m_device.string());
+        m_pEmulator->SetRecordData(false);
+        m_pEmulator->Install();
+        g_pReceiver = &m_link;
+        ASSERT_EQ(m_link.InitVeltraSTB(1, 0, 0), RL_OK);
+        ASSERT_EQ(m_link.StartComm(), RL_OK);
+        m_pMain = new CStbDlg();
+        m_pMain->Show();
+        ServeEvents();
+        g_transferDialogsSeen = TransferDialogsSeen{};
+    }
+
+    void TearDown() override
+    {
+        m_pMain->Close(true);
+        wxTheApp->ProcessIdle();
+        m_link.Close();
+        g_pReceiver = nullptr;
+        m_pEmulator.reset();
+        // Give back every permission a test took away, then remove the lot.
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(m_root))
+            std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::add);
+        std::filesystem::remove_all(m_root);
+    }
+
+    // The status list's lines.
+    std::vector<std::string> Lines() const
+    {
+        std::vector<std::string> vecLines;
+        for (unsigned i = 0; i < m_pMain->m_listStatus->GetCount(); ++i)
+            vecLines.push_back(m_pMain->m_listStatus->GetString(i).utf8_string());
+        return vecLines;
+    }
+
+    std::filesystem::path m_root, m_host, m_device;
+    std::unique_ptr<CEmulatedReceiver> m_pEmulator;
+    CReceiverLink m_link;
+    CStbDlg* m_pMain = nullptr;
+};
