@@ -74,8 +74,10 @@ void CStbDlg::InitTerminate()
 {
     Bind(wxEVT_TIMER, &CStbDlg::OnTerminateTimer, this, TIMER_TERMINATE);
     m_timerTerminate.Start(TIMER_TERMINATE_PERIOD_MS);
-    // Receive folders that an ended instance left in the start folder.
-    RemoveStaleReceiveFolders(GetHostPath());
+    // Receive folders that an ended instance left in the start folder; the
+    // pane, listed already, is listed again without them.
+    if (RemoveStaleReceiveFolders(GetHostPath()) > 0)
+        RefreshHostList(GetHostPath(), 1, 0);
 }
 
 void CStbDlg::OnTerminateTimer(wxTimerEvent& /*event*/)
