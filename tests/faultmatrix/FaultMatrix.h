@@ -342,4 +342,22 @@ inline void UseFullSpeed(CEmulatedReceiver& emu) {
     emu.SetDevices({EmuDeviceSpec{0, uint16_t(RECEIVER_VID), uint16_t(RECEIVER_PID), 0x0110}});
 }
 
+// A fresh start for one run below root: the PC folder root/pc and the
+// receiver's disk root/receiver planted anew, and a new emulated receiver
+// serving the disk in the mode asked, at USB 1.1 chunk sizes, with the disk
+// figures given. The call log keeps bytes only for the clean run.
+inline std::unique_ptr<CEmulatedReceiver> StartRun(const fs::path& root, const Snapshot& pc,
+                                                   const Snapshot& receiver, bool bStrict, bool bClean,
+                                                   uint64_t nFree, uint64_t nTotal) {
+    fs::remove_all(root);
+    Plant(root / "pc", pc);
+    Plant(root / "receiver", receiver);
+    auto pEmu = std::make_unique<CEmulatedReceiver>((root / "receiver").string());
+    pEmu->SetStrict(bStrict);
+    UseFullSpeed(*pEmu);
+    pEmu->SetDiskSpace(nFree, nTotal);
+    pEmu->SetRecordData(bClean);
+    return pEmu;
+}
+
 }  // namespace faultmatrix

@@ -121,14 +121,7 @@ protected:
         CleanRun clean;
         m_link.Close();
         m_pEmu.reset();
-        fs::remove_all(m_root);
-        Plant(Pc(), job.pc);
-        Plant(Rx(), job.receiver);
-        m_pEmu = std::make_unique<CEmulatedReceiver>(Rx().string());
-        m_pEmu->SetStrict(GetParam().bStrict);
-        UseFullSpeed(*m_pEmu);
-        m_pEmu->SetDiskSpace(1000000000000ULL, 2000000000000ULL);
-        m_pEmu->SetRecordData(pFault == nullptr);
+        m_pEmu = StartRun(m_root, job.pc, job.receiver, GetParam().bStrict, pFault == nullptr, 1000000000000ULL, 2000000000000ULL);
         m_pEmu->Install();
         EXPECT_EQ(m_link.InitVeltraSTB(1, 0, 0), RL_OK);
         EXPECT_EQ(m_link.StartComm(), RL_OK);

@@ -45,14 +45,7 @@ protected:
         CleanRun clean;
         m_link.Close();
         m_pEmu.reset();
-        fs::remove_all(m_root);
-        Plant(Pc(), op.pc);
-        Plant(Rx(), op.receiver);
-        m_pEmu = std::make_unique<CEmulatedReceiver>(Rx().string());
-        m_pEmu->SetStrict(GetParam().bStrict);
-        UseFullSpeed(*m_pEmu);
-        m_pEmu->SetDiskSpace(m_nFree, m_nTotal);
-        m_pEmu->SetRecordData(pFault == nullptr);
+        m_pEmu = StartRun(m_root, op.pc, op.receiver, GetParam().bStrict, pFault == nullptr, m_nFree, m_nTotal);
         m_pEmu->Install();
         if (op.bConnect) {
             EXPECT_EQ(m_link.InitVeltraSTB(1, 0, 0), RL_OK);
