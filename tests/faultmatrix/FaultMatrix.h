@@ -360,4 +360,26 @@ inline std::unique_ptr<CEmulatedReceiver> StartRun(const fs::path& root, const S
     return pEmu;
 }
 
+// What both matrices hold: a temporary root with the PC folder and the
+// receiver's disk below it, the emulated receiver of the current run and
+// the link.
+class CMatrixTest : public ::testing::TestWithParam<MatrixParam> {
+protected:
+    fs::path Pc(const std::string& strRel = "") const { return strRel.empty() ? m_root / "pc" : m_root / "pc" / strRel; }
+    fs::path Rx(const std::string& strRel = "") const {
+        return strRel.empty() ? m_root / "receiver" : m_root / "receiver" / strRel;
+    }
+    // Closes the link, ends the emulated receiver and removes the root.
+    void EndRuns() {
+        m_link.Close();
+        m_pEmu.reset();
+        std::error_code ec;
+        fs::remove_all(m_root, ec);
+    }
+
+    fs::path m_root;
+    std::unique_ptr<CEmulatedReceiver> m_pEmu;
+    CReceiverLink m_link;
+};
+
 }  // namespace faultmatrix

@@ -49,7 +49,7 @@ protected:
     }
 };
 
-class GuiFaultMatrix : public ::testing::TestWithParam<MatrixParam> {
+class GuiFaultMatrix : public CMatrixTest {
 protected:
     struct Job {
         bool bUpload = true;
@@ -74,16 +74,8 @@ protected:
     void TearDown() override {
         m_pMain->Close(true);
         wxTheApp->ProcessIdle();
-        m_link.Close();
+        EndRuns();
         g_pReceiver = nullptr;
-        m_pEmu.reset();
-        std::error_code ec;
-        fs::remove_all(m_root, ec);
-    }
-
-    fs::path Pc(const std::string& strRel = "") const { return strRel.empty() ? m_root / "pc" : m_root / "pc" / strRel; }
-    fs::path Rx(const std::string& strRel = "") const {
-        return strRel.empty() ? m_root / "receiver" : m_root / "receiver" / strRel;
     }
 
     std::vector<std::string> Lines() const {
@@ -189,9 +181,6 @@ protected:
         RunFaultMatrix(GetParam().kind, [&](const Fault* pFault) { return RunOnce(job, pFault); });
     }
 
-    fs::path m_root;
-    std::unique_ptr<CEmulatedReceiver> m_pEmu;
-    CReceiverLink m_link;
     CStbDlg* m_pMain = nullptr;
 };
 

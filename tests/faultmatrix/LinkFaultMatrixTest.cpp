@@ -14,7 +14,7 @@ using namespace faultmatrix;
 // stderr.
 constexpr int kCliFailed = RL_ERR_STATUS;
 
-class LinkFaultMatrix : public ::testing::TestWithParam<MatrixParam> {
+class LinkFaultMatrix : public CMatrixTest {
 protected:
     struct Operation {
         Snapshot pc, receiver;  // both folders before
@@ -28,17 +28,7 @@ protected:
     };
 
     void SetUp() override { m_root = TestRoot("qv-fm-"); }
-    void TearDown() override {
-        m_link.Close();
-        m_pEmu.reset();
-        std::error_code ec;
-        fs::remove_all(m_root, ec);
-    }
-
-    fs::path Pc(const std::string& strRel = "") const { return strRel.empty() ? m_root / "pc" : m_root / "pc" / strRel; }
-    fs::path Rx(const std::string& strRel = "") const {
-        return strRel.empty() ? m_root / "receiver" : m_root / "receiver" / strRel;
-    }
+    void TearDown() override { EndRuns(); }
 
     // One run of op, clean or under a fault; the clean run's figures.
     CleanRun RunOnce(const Operation& op, const Fault* pFault) {
@@ -117,9 +107,6 @@ protected:
         return vec;
     }
 
-    fs::path m_root;
-    std::unique_ptr<CEmulatedReceiver> m_pEmu;
-    CReceiverLink m_link;
     uint64_t m_nFree = 1000000000000ULL;
     uint64_t m_nTotal = 2000000000000ULL;
 };

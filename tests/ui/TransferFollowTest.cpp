@@ -70,22 +70,6 @@ protected:
         CTransferWindowTest::TearDown();
     }
 
-    void ShowFolders(const fs::path& host, const std::string& strDevice = "/")
-    {
-        m_pMain->RefreshHostList(host.string(), 1, 0);
-        ASSERT_EQ(m_link.ChangeDir(strDevice), RL_OK);
-        ASSERT_EQ(m_pMain->RefreshDeviceList(strDevice, 1, 0), 1);
-    }
-
-    static void Select(CPaneList* pList, const std::vector<std::string>& vecNames)
-    {
-        pList->ClearSelection();
-        for (long nRow = 0; nRow < pList->RowCount(); ++nRow)
-        {
-            if (std::find(vecNames.begin(), vecNames.end(), pList->RowName(nRow)) != vecNames.end())
-                pList->SelectRow(nRow);
-        }
-    }
 
 
     // Names of the link's current listing, sorted.
@@ -108,7 +92,7 @@ TEST_F(TransferFollowTest, CountOfATreeLeavesOutWhatTheWalkSkipsBothWays)
     WriteBytes(m_device / "other" / "o", "o");
 
     // Download: the PC tree, from the host pane's selection.
-    ShowFolders(m_host / "src");
+    ShowPanes(m_host / "src");
     Select(m_pMain->m_listHost, {"top.bin", ".dotfile", "tree"});
     uint64_t nFiles = 0, nBytes = 0;
     ASSERT_TRUE(CountDownloadTotals(m_pMain, nFiles, nBytes));
@@ -118,7 +102,7 @@ TEST_F(TransferFollowTest, CountOfATreeLeavesOutWhatTheWalkSkipsBothWays)
     // Upload: the receiver tree, listed folder by folder; the receiver, its
     // listing and both panes end where they started.
     fs::create_directories(m_host / "dst");
-    ShowFolders(m_host / "dst", "/");
+    ShowPanes(m_host / "dst", "/");
     Select(m_pMain->m_listDevice, {"top.bin", ".dotfile", "tree"});
     const std::vector<std::string> vecBefore = LinkListing();
     const std::string strHostBefore = m_pMain->GetHostPath();
@@ -145,7 +129,7 @@ TEST_F(TransferFollowTest, AFolderTheReceiverWillNotEnterEndsTheCountButNotTheJo
     WriteBytes(m_device / "b" / "f2", "22");
     WriteBytes(m_device / "z" / "f1", "11");
     WriteBytes(m_device / "top", "t");
-    ShowFolders(m_host);
+    ShowPanes(m_host);
     Select(m_pMain->m_listDevice, {"b", "z", "top"});
     // "z" is gone since the pane was listed: the receiver will not enter it.
     fs::remove_all(m_device / "z");
@@ -164,7 +148,7 @@ TEST_F(TransferFollowTest, AFolderTheReceiverWillNotEnterEndsTheCountButNotTheJo
     // A receiver that cannot be taken back to the starting folder: the job
     // copies nothing and says why.
     fs::remove_all(m_host / "b");
-    ShowFolders(m_host);
+    ShowPanes(m_host);
     Select(m_pMain->m_listDevice, {"b", "top"});
     m_pEmulator->RefuseOpcode('V');
     EXPECT_EQ(CountUploadTotals(m_pMain, nFiles, nBytes), EUploadCount::Lost);
@@ -182,7 +166,7 @@ TEST_F(TransferFollowTest, ADownloadThatWillNotFitIsAskedAboutAndNoCopiesNothing
 {
     WriteBytes(m_host / "big" / "r1.ts", std::string(6000, '1'));
     WriteBytes(m_host / "big" / "r2.ts", std::string(6000, '2'));
-    ShowFolders(m_host);
+    ShowPanes(m_host);
     Select(m_pMain->m_listHost, {"big"});
     m_pEmulator->SetDiskSpace(10000, 50000);
     auto pShown = std::make_shared<ShownMessageBox>();
@@ -202,7 +186,7 @@ TEST_F(TransferFollowTest, ADownloadThatWillNotFitIsAskedAboutAndNoCopiesNothing
     // Enough room: no question.
     m_pEmulator->SetDiskSpace(1000000, 5000000);
     fs::remove_all(m_device / "big");
-    ShowFolders(m_host);
+    ShowPanes(m_host);
     Select(m_pMain->m_listHost, {"big"});
     TRANSFER_TEST_NO_QUESTION(m_pMain->OnDownload());
     EXPECT_EQ(ReadBytes(m_device / "big" / "r1.ts"), std::string(6000, '1'));
@@ -218,7 +202,7 @@ TEST_F(TransferFollowTest, NoToAllSkipsEveryLaterConflictOfTheJobFilesAndFolders
         WriteBytes(m_host / "src" / psz, std::string("new ") + psz);
     for (const char* psz : {"a.ts", "b.ts", "c.ts", "F/old.ts"})
         WriteBytes(m_device / psz, std::string("old ") + psz);
-    ShowFolders(m_host / "src");
+    ShowPanes(m_host / "src");
     Select(m_pMain->m_listHost, {"a.ts", "b.ts", "c.ts", "d.ts", "F"});
     auto pAsked = std::make_shared<std::vector<std::string>>();
 
@@ -236,7 +220,7 @@ TEST_F(TransferFollowTest, NoToAllSkipsEveryLaterConflictOfTheJobFilesAndFolders
 
     // The next job asks again; a folder question answered NO TO ALL covers
     // the files asked after it.
-    ShowFolders(m_host / "src");
+    ShowPanes(m_host / "src");
     Select(m_pMain->m_listHost, {"F", "a.ts"});
     pAsked->clear();
     TRANSFER_TEST_DIALOG(m_pMain->OnDownload(),
@@ -251,7 +235,7 @@ TEST_F(TransferFollowTest, NoToAllInAnUploadLeavesExistingPcFilesAndFolders)
         WriteBytes(m_device / psz, std::string("rx ") + psz);
     for (const char* psz : {"a", "b", "D/x"})
         WriteBytes(m_host / psz, std::string("pc ") + psz);
-    ShowFolders(m_host);
+    ShowPanes(m_host);
     Select(m_pMain->m_listDevice, {"D", "a", "b"});
     auto pAsked = std::make_shared<std::vector<std::string>>();
 
@@ -285,7 +269,7 @@ TEST_F(TransferFollowTest, AJobEndsWithOneSummaryLineInEachLanguage)
         g_nLanguage = c.nLanguage;
         BuildCatalogue();
         fs::remove_all(m_device / "s");
-        ShowFolders(m_host);
+        ShowPanes(m_host);
         Select(m_pMain->m_listHost, {"s"});
         TRANSFER_TEST_NO_QUESTION(m_pMain->OnDownload());
         const std::string strLast = Lines().back();

@@ -79,23 +79,7 @@ protected:
     // strDevice.
     void ShowFolders(const std::string& strHostRel = "", const std::string& strDevice = "/")
     {
-        const fs::path host = strHostRel.empty() ? m_host : m_host / strHostRel;
-        m_pMain->RefreshHostList(host.string(), 1, 0);
-        ASSERT_EQ(m_link.ChangeDir(strDevice), RL_OK);
-        ASSERT_EQ(m_pMain->RefreshDeviceList(strDevice, 1, 0), 1);
-    }
-
-    // Selects the named rows of a pane (every row with no names).
-    static void Select(CPaneList* pList, const std::vector<std::string>& vecNames)
-    {
-        pList->ClearSelection();
-        for (long nRow = 0; nRow < pList->RowCount(); ++nRow)
-        {
-            const std::string& strName = pList->RowName(nRow);
-            if (vecNames.empty() ||
-                std::find(vecNames.begin(), vecNames.end(), strName) != vecNames.end())
-                pList->SelectRow(nRow);
-        }
+        ShowPanes(strHostRel.empty() ? m_host : m_host / strHostRel, strDevice);
     }
 
     bool HasLine(const std::string& strLine) const

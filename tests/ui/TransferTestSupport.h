@@ -145,6 +145,26 @@ protected:
         std::filesystem::remove_all(m_root);
     }
 
+    // Lists both panes: the host folder given, the receiver folder strDevice.
+    void ShowPanes(const std::filesystem::path& host, const std::string& strDevice = "/")
+    {
+        m_pMain->RefreshHostList(host.string(), 1, 0);
+        ASSERT_EQ(m_link.ChangeDir(strDevice), RL_OK);
+        ASSERT_EQ(m_pMain->RefreshDeviceList(strDevice, 1, 0), 1);
+    }
+
+    // Selects the named rows of a pane (every row with no names).
+    static void Select(CPaneList* pList, const std::vector<std::string>& vecNames)
+    {
+        pList->ClearSelection();
+        for (long nRow = 0; nRow < pList->RowCount(); ++nRow)
+        {
+            const std::string& strName = pList->RowName(nRow);
+            if (vecNames.empty() || std::find(vecNames.begin(), vecNames.end(), strName) != vecNames.end())
+                pList->SelectRow(nRow);
+        }
+    }
+
     // The status list's lines.
     std::vector<std::string> Lines() const
     {
