@@ -28,18 +28,15 @@ namespace
 constexpr int kFolders = 100;
 constexpr int kFilesPerFolder = 100;
 
-TEST(TransferCountBench, CountOfATenThousandFileTreeBothWays)
+using TransferCountBench = CTransferWindowTest;
+
+TEST_F(TransferCountBench, CountOfATenThousandFileTreeBothWays)
 {
     const char* pEnv = std::getenv("QUORVANE_BENCH");
     if (pEnv == nullptr || std::string(pEnv) != "1")
         GTEST_SKIP() << "set QUORVANE_BENCH=1 to run";
 
-    g_nLanguage = LANGUAGE_ENGLISH;
-    BuildCatalogue();
-    const fs::path root = fs::temp_directory_path() / ("quorvane-countbench-" + std::to_string(getpid()));
-    const fs::path host = root / "pc";
-    const fs::path device = root / "receiver";
-    for (const fs::path& top : {host / "tree", device / "tree"})
+    for (const fs::path& top : {m_host / "tree", m_device / "tree"})
     {
         for (int d = 0; d < kFolders; ++d)
         {
@@ -50,17 +47,6 @@ TEST(TransferCountBench, CountOfATenThousandFileTreeBothWays)
         }
     }
 
-    CEmulatedReceiver emulator(device.string());
-    emulator.SetRecordData(false);
-    emulator.Install();
-    CReceiverLink link;
-    g_pReceiver = &link;
-    ASSERT_EQ(link.InitVeltraSTB(1, 0, 0), RL_OK);
-    ASSERT_EQ(link.StartComm(), RL_OK);
-    auto pMain = new CStbDlg();
-    pMain->Show();
-    ServeEvents();
-
     auto time = [](const char* pszWhat, const std::function<bool(uint64_t&, uint64_t&)>& count) {
         uint64_t nFiles = 0, nBytes = 0;
         const auto start = std::chrono::steady_clock::now();
@@ -69,30 +55,17 @@ TEST(TransferCountBench, CountOfATenThousandFileTreeBothWays)
         EXPECT_EQ(nFiles, uint64_t(kFolders) * kFilesPerFolder);
         std::printf("%-52s %8.1f ms (%llu files)\n", pszWhat, fMs, static_cast<unsigned long long>(nFiles));
     };
-    auto select = [](CPaneList* pList) {
-        pList->ClearSelection();
-        for (long nRow = 0; nRow < pList->RowCount(); ++nRow)
-            if (pList->RowName(nRow) == "tree")
-                pList->SelectRow(nRow);
-    };
 
-    pMain->RefreshHostList(host.string(), 1, 0);
-    link.ChangeDir("/");
-    pMain->RefreshDeviceList("/", 1, 0);
-    select(pMain->m_listHost);
-    select(pMain->m_listDevice);
+    ShowPanes(m_host);
+    Select(m_pMain->m_listHost, {"tree"});
+    Select(m_pMain->m_listDevice, {"tree"});
+    CStbDlg* pMain = m_pMain;
     time("Download count (PC folders)", [&](uint64_t& n, uint64_t& b) { return CountDownloadTotals(pMain, n, b); });
     time("Upload count (receiver listings, unlimited bus)",
          [&](uint64_t& n, uint64_t& b) { return CountUploadTotals(pMain, n, b) == EUploadCount::Counted; });
-    emulator.SetBusSpeed(std::chrono::microseconds(200), 25000000);
+    m_pEmulator->SetBusSpeed(std::chrono::microseconds(200), 25000000);
     time("Upload count (receiver listings, USB 2.0 demo bus)",
          [&](uint64_t& n, uint64_t& b) { return CountUploadTotals(pMain, n, b) == EUploadCount::Counted; });
-
-    pMain->Close(true);
-    wxTheApp->ProcessIdle();
-    link.Close();
-    g_pReceiver = nullptr;
-    fs::remove_all(root);
 }
 
 }  // namespace
