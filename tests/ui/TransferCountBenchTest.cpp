@@ -55,17 +55,42 @@ TEST_F(TransferCountBench, CountOfATenThousandFileTreeBothWays)
         EXPECT_EQ(nFiles, uint64_t(kFolders) * kFilesPerFolder);
         std::printf("%-52s %8.1f ms (%llu files)\n", pszWhat, fMs, static_cast<unsigned long long>(nFiles));
     };
+    // The bare references, in the same run: a plain walk of the PC tree with
+    // the size of each file, and the link listing each receiver folder.
+    auto walkPc = [&](uint64_t& nFiles, uint64_t& nBytes) {
+        for (const auto& entry : fs::recursive_directory_iterator(m_host / "tree"))
+        {
+            if (entry.is_regular_file())
+            {
+                ++nFiles;
+                nBytes += entry.file_size();
+            }
+        }
+        return true;
+    };
+    auto listReceiver = [&](uint64_t& nFiles, uint64_t& /*nBytes*/) {
+        for (int d = 0; d < kFolders; ++d)
+        {
+            if (m_link.ChangeDir("/tree/folder" + std::to_string(d)) < 0 || m_link.GetDirList() < 0)
+                return false;
+            nFiles += m_link.ListedCount();
+        }
+        return m_link.ChangeDir("/") >= 0 && m_link.GetDirList() >= 0;
+    };
 
     ShowPanes(m_host);
     Select(m_pMain->m_listHost, {"tree"});
     Select(m_pMain->m_listDevice, {"tree"});
     CStbDlg* pMain = m_pMain;
     time("Download count (PC folders)", [&](uint64_t& n, uint64_t& b) { return CountDownloadTotals(pMain, n, b); });
+    time("  plain walk of the PC tree", walkPc);
     time("Upload count (receiver listings, unlimited bus)",
          [&](uint64_t& n, uint64_t& b) { return CountUploadTotals(pMain, n, b) == EUploadCount::Counted; });
+    time("  bare link listings, unlimited bus", listReceiver);
     m_pEmulator->SetBusSpeed(std::chrono::microseconds(200), 25000000);
     time("Upload count (receiver listings, USB 2.0 demo bus)",
          [&](uint64_t& n, uint64_t& b) { return CountUploadTotals(pMain, n, b) == EUploadCount::Counted; });
+    time("  bare link listings, USB 2.0 demo bus", listReceiver);
 }
 
 }  // namespace
