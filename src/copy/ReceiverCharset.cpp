@@ -112,6 +112,28 @@ struct DecodedChar {
     bool bValid = false;
 };
 
+// UTF-8 text in a receiver set; false when a character has no place in it.
+bool EncodeText(EReceiverCharset eCharset, std::string_view text, std::string& strOut)
+{
+    strOut.clear();
+    iconv_t cd = Handles().Encoder(eCharset);
+    if (cd == kNoHandle)
+        return false;
+    // No character of these sets takes more bytes than its UTF-8 form.
+    std::vector<char> buffer(text.size() + 4);
+    char* pIn = const_cast<char*>(text.data());
+    size_t nInLeft = text.size();
+    char* pOut = buffer.data();
+    size_t nOutLeft = buffer.size();
+    if (::iconv(cd, &pIn, &nInLeft, &pOut, &nOutLeft) == size_t(-1) || nInLeft != 0)
+    {
+        ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        return false;
+    }
+    strOut.assign(buffer.data(), buffer.size() - nOutLeft);
+    return true;
+}
+
 // Walks bytes one character at a time (a four-byte output buffer takes
 // exactly one UTF-32 code point per call).
 template <typename Fn>
@@ -140,6 +162,18 @@ void ForEachChar(EReceiverCharset eCharset, std::string_view bytes, Fn&& fn)
             }
             if (nResult == size_t(-1))
                 ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            // A character counts only as the bytes it encodes back to: iconv
+            // may take in more than the character (a following pair it
+            // drops), or decode a pair to a character the set writes
+            // otherwise, and a name must come back as it was.
+            if (ch.bValid && eCharset != EReceiverCharset::Utf8)
+            {
+                std::string strText, strBack;
+                AppendUtf8(strText, ch.nCode);
+                ch.bValid = EncodeText(eCharset, strText, strBack) && !strBack.empty() &&
+                            bytes.substr(0, strBack.size()) == strBack;
+                ch.nLength = ch.bValid ? strBack.size() : 1;
+            }
         }
         fn(bytes.substr(0, ch.nLength), ch);
         bytes.remove_prefix(ch.nLength);
@@ -248,22 +282,7 @@ bool CNameCodec::Encode(std::string_view text, std::string& strOut) const
         strOut.assign(text);
         return true;
     }
-    iconv_t cd = Handles().Encoder(m_eCharset);
-    if (cd == kNoHandle)
-        return false;
-    // No character of these sets takes more bytes than its UTF-8 form.
-    std::vector<char> buffer(text.size() + 4);
-    char* pIn = const_cast<char*>(text.data());
-    size_t nInLeft = text.size();
-    char* pOut = buffer.data();
-    size_t nOutLeft = buffer.size();
-    if (::iconv(cd, &pIn, &nInLeft, &pOut, &nOutLeft) == size_t(-1) || nInLeft != 0)
-    {
-        ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        return false;
-    }
-    strOut.assign(buffer.data(), buffer.size() - nOutLeft);
-    return true;
+    return EncodeText(m_eCharset, text, strOut);
 }
 
 bool CNameCodec::ParseShown(std::string_view shown, std::string& strOut) const

@@ -69,6 +69,10 @@ TEST(ReceiverCharsetTest, BytesThatDoNotDecodeAreShownEscapedAndParsedBack) {
          "\\xB4\\xBA\\xBD\\xBA \xC6\xAF\\xBA\\xB8.ts"},
         // A byte that begins no CP949 character, then ASCII.
         {EReceiverCharset::Cp949, "\xFF" "a\\b", "\\xFFa\\b", "\\xFFa\\\\b"},
+        // A pair the decoder reads but the set would never write that way
+        // (found by fuzzing): shown escaped, so the name comes back as it was.
+        {EReceiverCharset::Cp949, "\xA2\xA2\xA2\xE8\xE8\xE8", "\xE2\x87\x94\\xA2\xEF\xA6\xBB\\xE8",
+         "\xE2\x87\x94\\xA2\xEF\xA6\xBB\\xE8"},
         // Bytes Windows-1252 leaves undefined, and a control character.
         {EReceiverCharset::Cp1252, "x\x81\x8D\x01y", "x\\x81\\x8D\x01y", "x\\x81\\x8D\\x01y"},
         // A UTF-8 C1 control and an overlong form.
