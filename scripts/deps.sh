@@ -15,13 +15,16 @@ quorvane_install() {
 }
 
 QUORVANE_BUILD_DEPS=(build-essential cmake pkg-config libusb-dev libgtest-dev libgmock-dev
-  libbenchmark-dev libwxgtk3.2-dev libcli11-dev)
+  libbenchmark-dev libwxgtk3.2-dev libcli11-dev libfuse3-dev)
 # umockdev: the tests of the real USB path run libusb against a software
 # receiver on a mocked /dev/bus/usb (tests/usbfs).
 QUORVANE_TEST_DEPS=(xvfb xauth fonts-noto-cjk imagemagick umockdev libumockdev-dev)
+# quorvane-mount's tests mount for real (fuse3's fusermount3) and copy with the
+# usual tools; the window's tests move the real pointer with xdotool.
+QUORVANE_TEST_DEPS+=(fuse3 rsync xdotool)
 # What the program needs at run time beyond its libraries: a font for the
 # Korean texts.
-QUORVANE_RUN_DEPS=(fonts-noto-cjk)
+QUORVANE_RUN_DEPS=(fonts-noto-cjk fuse3)
 # What scripts/fuzz needs: clang with libFuzzer and the sanitizer runtimes.
 QUORVANE_FUZZ_DEPS=(clang-14 libclang-rt-14-dev)
 # What scripts/package-test needs: Debian's package checks, debootstrap for the
