@@ -22,6 +22,7 @@
 #include <mutex>
 #include <thread>
 
+#include "BusPacer.h"
 #include "ReceiverLink.h"
 #include "UsbApi.h"
 
@@ -192,8 +193,7 @@ struct CEmulatedReceiver::Impl {
     int m_nFailSetup = 0;
     int m_nShortReads = 0;
     std::optional<uint32_t> m_nListCountOverride;
-    std::chrono::microseconds m_latency{0};
-    uint64_t m_nBytesPerSecond = 0;
+    CBusPacer m_pacer;
 
     // Call log.
     std::deque<EmuCall> m_log;
@@ -415,14 +415,6 @@ struct CEmulatedReceiver::Impl {
     bool TakeInjectedFailure() {
         if (m_nFailCountdown <= 0) return false;
         return --m_nFailCountdown == 0;
-    }
-
-    std::chrono::microseconds BusDelay(int nBytes) const {
-        if (m_latency.count() == 0 && m_nBytesPerSecond == 0) return std::chrono::microseconds(0);
-        auto delay = m_latency;
-        if (m_nBytesPerSecond > 0 && nBytes > 0)
-            delay += std::chrono::microseconds(uint64_t(nBytes) * 1000000ULL / m_nBytesPerSecond);
-        return delay;
     }
 
     // ---- receiver paths ----
@@ -1073,10 +1065,6 @@ char g_szLastError[] = "emulated receiver: call failed";
 
 using Impl = CEmulatedReceiver::Impl;
 
-void SleepFor(std::chrono::microseconds delay) {
-    if (delay.count() > 0) std::this_thread::sleep_for(delay);
-}
-
 void EmuInit() {
     if (Impl* p = g_pActive.load()) {
         std::lock_guard lock(p->m_mutex);
@@ -1160,21 +1148,28 @@ int EmuReleaseInterface(usb_dev_handle* h, int n) { return EmuSetup(EmuCall::Rel
 int EmuSetAltInterface(usb_dev_handle* h, int n) { return EmuSetup(EmuCall::SetAltInterface, 3, h, n); }
 
 // Runs one bulk transfer (fnTransfer(p, nBytes) returns its result and sets
-// the bytes that went over the bus) under the lock, then waits the bus time
-// for those bytes outside it, so other calls are not held up meanwhile.
+// the bytes that went over the bus) under the lock, then, when the bus is
+// paced, waits outside it until the bus time booked for those bytes ends, so
+// other calls are not held up meanwhile.
 template <typename Fn>
 int EmuBulkTransfer(Fn fnTransfer) {
     Impl* p = g_pActive.load();
     if (!p) return kErrNoDevice;
-    std::chrono::microseconds delay{0};
+    const CBusPacer::Clock::time_point tArrival = CBusPacer::Clock::now();
+    std::optional<CBusPacer::Clock::time_point> tDeadline;
     int nResult;
     {
         std::lock_guard lock(p->m_mutex);
         int nBytes = 0;
         nResult = fnTransfer(p, nBytes);
-        delay = p->BusDelay(nBytes);
+        if (p->m_pacer.Active()) tDeadline = p->m_pacer.Book(tArrival, uint64_t(std::max(nBytes, 0)));
     }
-    SleepFor(delay);
+    if (tDeadline) {
+        std::this_thread::sleep_until(*tDeadline);
+        const CBusPacer::Clock::time_point tWoke = CBusPacer::Clock::now();
+        std::lock_guard lock(p->m_mutex);
+        p->m_pacer.Woke(*tDeadline, tWoke);
+    }
     return nResult;
 }
 
@@ -1317,8 +1312,7 @@ void CEmulatedReceiver::SetListCountOverride(std::optional<uint32_t> nCount) {
 
 void CEmulatedReceiver::SetBusSpeed(std::chrono::microseconds latency, uint64_t nBytesPerSecond) {
     std::lock_guard lock(m_pImpl->m_mutex);
-    m_pImpl->m_latency = std::max(latency, std::chrono::microseconds(0));
-    m_pImpl->m_nBytesPerSecond = nBytesPerSecond;
+    m_pImpl->m_pacer.Set(latency, nBytesPerSecond);
 }
 
 std::vector<EmuCall> CEmulatedReceiver::Calls() const {

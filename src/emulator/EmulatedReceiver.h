@@ -108,8 +108,10 @@ public:
     void ShortReads(int nMissing);     // every bulk IN delivers nMissing bytes fewer (0 off)
     void SetListCountOverride(std::optional<uint32_t> nCount);  // 'J' reports this count
 
-    // Bus speed, to make transfers watchable in demos: a latency per bulk
-    // transaction and a byte rate (0 = unlimited).
+    // Bus speed, to make transfers watchable in demos and to measure front
+    // ends against a bus: a latency per bulk transaction and a byte rate
+    // (0 = unlimited), paced on one running deadline (BusPacer.h), so a copy
+    // of N bytes at rate S takes N/S plus the host's own time.
     void SetBusSpeed(std::chrono::microseconds latency, uint64_t nBytesPerSecond);
 
     // Call log. With recording on (the default) every call is kept with its
