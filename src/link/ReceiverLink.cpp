@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <algorithm>
 #include <new>
 
 CReceiverLink* g_pReceiver = nullptr;
@@ -183,6 +184,9 @@ void CReceiverLink::Close() {
     CloseLocal();
     DropList();
     m_nListCount = 0;
+    m_bReadOpen = false;
+    m_vecReadCarry.clear();
+    m_nCarryPos = 0;
     if (m_hDevice) {
         const UsbApi& usb = Usb();
         usb.release_interface(m_hDevice, m_nInterface);
@@ -408,6 +412,10 @@ int CReceiverLink::OpenTransfer(const std::string& strLocal, const std::string& 
     m_nDoneBytes = 0;
     m_strLocalPath = strLocal;
     m_strRemoteName = strRemote;
+    // The receiver holds one open file: a stream still open is replaced.
+    m_bReadOpen = false;
+    m_vecReadCarry.clear();
+    m_nCarryPos = 0;
 
     int nFlags;
     switch (nMode) {
@@ -541,48 +549,137 @@ int CReceiverLink::RecvFile(const std::string& strLocal, const std::string& strR
     const uint64_t nSize = EntrySize(Entries()[nIndex]);
     m_fRemoteSize = float(nSize);
 
-    const UsbApi& usb = Usb();
-    const uint64_t nChunk = m_nRecvChunk;
-    std::vector<uint8_t> vecChunk(nChunk);
-    const uint64_t nChunks = (nSize + nChunk - 1) / nChunk;
-    for (uint64_t i = 0; i < nChunks && !m_bStop; ++i) {
-        const uint64_t nRest = nSize % nChunk;
-        const uint32_t nLen = uint32_t(i == nChunks - 1 && nRest ? nRest : nChunk);
-        uint8_t cbw[24];
-        BuildCBW(cbw, true);
-        cbw[kOffCB] = 'O';
-        PutLE32(cbw + kOffLength, nLen);
-        cbw[kOffFlags] = kFlagIn;
-        AddDone(nLen);
-        if (usb.bulk_write(m_hDevice, kEpOut, reinterpret_cast<const char*>(cbw), kCbwSize,
-                           kTimeout) < 0) {
+    std::vector<uint8_t> vecChunk(m_nRecvChunk);
+    for (uint64_t nDone = 0; nDone < nSize && !m_bStop;) {
+        const uint32_t nLen = NextChunkLength(nSize, nDone);
+        nResult = RecvChunkData(vecChunk.data(), nLen);
+        if (nResult != RL_OK) {
             CloseLocal();
-            return RL_ERR_CBW_WRITE;
-        }
-        std::memset(vecChunk.data(), 0, vecChunk.size());
-        // Fewer bytes than asked is a failed data phase, never zero padding.
-        int nGot = usb.bulk_read(m_hDevice, kEpIn, reinterpret_cast<char*>(vecChunk.data()),
-                                 int(nLen), int(m_nRecvTimeout));
-        if (nGot < 0 || uint32_t(nGot) < nLen) {
-            DrainCSW();
-            CloseLocal();
-            return RL_ERR_DATA_IN;
+            return nResult;
         }
         if (!WriteFull(m_hLocalFile, vecChunk.data(), nLen)) {
             DrainCSW();  // the chunk's status is still due; leave the bus in step
             CloseLocal();
             return RL_ERR_LOCAL_WRITE;
         }
-        uint8_t csw[16] = {};
-        if (usb.bulk_read(m_hDevice, kEpIn, reinterpret_cast<char*>(csw), kCswSize, kTimeout) < 0) {
+        nResult = RecvChunkStatus();
+        if (nResult != RL_OK) {
             CloseLocal();
-            return RL_ERR_CSW_READ;
+            return nResult;
         }
-        if (csw[12] != 0) {
-            CloseLocal();
-            return RL_ERR_STATUS;
-        }
+        nDone += nLen;
     }
     CloseFile();
     return m_bStop ? RL_ERR_STATUS : RL_OK;
+}
+
+uint32_t CReceiverLink::NextChunkLength(uint64_t nSize, uint64_t nDone) const {
+    const uint64_t nLeft = nSize - nDone;
+    return uint32_t(nLeft < m_nRecvChunk ? nLeft : m_nRecvChunk);
+}
+
+int CReceiverLink::RecvChunkData(uint8_t* pBuf, uint32_t nLen) {
+    const UsbApi& usb = Usb();
+    uint8_t cbw[24];
+    BuildCBW(cbw, true);
+    cbw[kOffCB] = 'O';
+    PutLE32(cbw + kOffLength, nLen);
+    cbw[kOffFlags] = kFlagIn;
+    AddDone(nLen);
+    if (usb.bulk_write(m_hDevice, kEpOut, reinterpret_cast<const char*>(cbw), kCbwSize, kTimeout) < 0)
+        return RL_ERR_CBW_WRITE;
+    std::memset(pBuf, 0, nLen);
+    // Fewer bytes than asked is a failed data phase, never zero padding.
+    const int nGot = usb.bulk_read(m_hDevice, kEpIn, reinterpret_cast<char*>(pBuf), int(nLen),
+                                   int(m_nRecvTimeout));
+    if (nGot < 0 || uint32_t(nGot) < nLen) {
+        DrainCSW();
+        return RL_ERR_DATA_IN;
+    }
+    return RL_OK;
+}
+
+int CReceiverLink::RecvChunkStatus() {
+    uint8_t csw[16] = {};
+    if (Usb().bulk_read(m_hDevice, kEpIn, reinterpret_cast<char*>(csw), kCswSize, kTimeout) < 0)
+        return RL_ERR_CSW_READ;
+    return csw[12] == 0 ? RL_OK : RL_ERR_STATUS;
+}
+
+// ------------------------------------------------------------ streaming read
+
+int CReceiverLink::OpenRead(const std::string& strRemote, uint64_t nSize) {
+    CIdleGuard idle(m_bIdle);
+    m_bReadOpen = false;
+    m_vecReadCarry.clear();
+    m_nCarryPos = 0;
+    m_nReadSize = nSize;
+    m_nReadPos = 0;
+    m_nReadFetched = 0;
+    m_fLocalSize = 0;
+    m_fRemoteSize = float(nSize);
+    m_fDone = 0;
+    m_nDoneBytes = 0;
+    m_strLocalPath.clear();
+    m_strRemoteName = strRemote;
+    if (!m_hDevice) return RL_ERR_NO_HANDLE;
+    // RecvFile announces the size of its new local file, which is empty:
+    // the stream announces the same 0, and counts its chunks from nSize.
+    const int nResult = OpenFile(0, 0, TRANSFER_WRITE);
+    // A refused open may still have opened the file: the caller closes it
+    // (CloseRead) after any failure, as after a failed RecvFile.
+    m_bReadOpen = true;
+    return nResult;
+}
+
+int CReceiverLink::ReadNext(uint8_t* pBuf, size_t nLen, size_t* pnRead) {
+    CIdleGuard idle(m_bIdle);
+    size_t nDelivered = 0;
+    if (pnRead) *pnRead = 0;
+    if (!m_bReadOpen) return RL_ERR_BAD_MODE;
+    if (!m_hDevice) return RL_ERR_NO_HANDLE;
+    while (nDelivered < nLen) {
+        // What is left of the last chunk first.
+        if (m_nCarryPos < m_vecReadCarry.size()) {
+            const size_t nTake = std::min(nLen - nDelivered, m_vecReadCarry.size() - m_nCarryPos);
+            std::memcpy(pBuf + nDelivered, m_vecReadCarry.data() + m_nCarryPos, nTake);
+            m_nCarryPos += nTake;
+            nDelivered += nTake;
+            m_nReadPos += nTake;
+            if (pnRead) *pnRead = nDelivered;
+            continue;
+        }
+        if (m_nReadFetched >= m_nReadSize) break;
+        if (m_bStop) return RL_ERR_STATUS;
+        const uint32_t nChunk = NextChunkLength(m_nReadSize, m_nReadFetched);
+        // A whole chunk goes straight to the caller; a part of one through the carry.
+        const bool bWhole = nLen - nDelivered >= nChunk;
+        if (!bWhole) {
+            m_vecReadCarry.resize(nChunk);
+            m_nCarryPos = 0;
+        }
+        uint8_t* pDest = bWhole ? pBuf + nDelivered : m_vecReadCarry.data();
+        int nResult = RecvChunkData(pDest, nChunk);
+        if (nResult == RL_OK) nResult = RecvChunkStatus();
+        if (nResult != RL_OK) {
+            m_vecReadCarry.clear();
+            m_nCarryPos = 0;
+            return nResult;
+        }
+        m_nReadFetched += nChunk;
+        if (bWhole) {
+            nDelivered += nChunk;
+            m_nReadPos += nChunk;
+            if (pnRead) *pnRead = nDelivered;
+        }
+    }
+    return RL_OK;
+}
+
+int CReceiverLink::CloseRead() {
+    CIdleGuard idle(m_bIdle);
+    m_bReadOpen = false;
+    m_vecReadCarry.clear();
+    m_nCarryPos = 0;
+    return CloseFile();
 }

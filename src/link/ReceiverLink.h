@@ -127,6 +127,21 @@ public:
     int SendFile(const std::string& strLocal, const std::string& strRemote);
     int RecvFile(const std::string& strLocal, const std::string& strRemote);
 
+    // Streaming read of one receiver file: the same 'M', 'O' chunks and 'N'
+    // as RecvFile sends, with the bytes handed to the caller instead of a
+    // local file. nSize is the file's size from the listing. ReadNext
+    // delivers the next nLen bytes (fewer only at the end of the file; 0 at
+    // the end) in any split the caller likes: the chunks on the bus stay
+    // those of RecvFile, and a chunk only partly asked for is kept for the
+    // next call. After a failed ReadNext the receiver file is still open:
+    // the caller ends the stream with CloseRead (or AbortFile), as after a
+    // failed RecvFile. A stop request ends a stream like a transfer.
+    int OpenRead(const std::string& strRemote, uint64_t nSize);
+    int ReadNext(uint8_t* pBuf, size_t nLen, size_t* pnRead);
+    int CloseRead();
+    bool IsReadOpen() const { return m_bReadOpen; }
+    uint64_t ReadPosition() const { return m_nReadPos; }
+
     // Management commands
     int MakeDir(const std::string& strPath);
     int Delete(const std::string& strPath);
@@ -178,9 +193,24 @@ private:
     void CloseLocal();
     void DropList();
     void AddDone(uint64_t nBytes);
+    // One 'O' chunk of a receive, in two steps so that RecvFile can store
+    // the data before the status is read: the wrapper and the data phase of
+    // nLen bytes into pBuf, then the status.
+    int RecvChunkData(uint8_t* pBuf, uint32_t nLen);
+    int RecvChunkStatus();
+    // Length of the next chunk of a receive of nSize bytes that has nDone.
+    uint32_t NextChunkLength(uint64_t nSize, uint64_t nDone) const;
 
     std::vector<uint8_t> m_vecList;  // owns the listing bytes
     uint64_t m_nDoneBytes = 0;       // exact count behind m_fDone
+    // The streaming read: size, bytes delivered to the caller, and the
+    // part of the last chunk not yet delivered.
+    bool m_bReadOpen = false;
+    uint64_t m_nReadSize = 0;
+    uint64_t m_nReadPos = 0;
+    uint64_t m_nReadFetched = 0;  // bytes taken off the bus
+    std::vector<uint8_t> m_vecReadCarry;
+    size_t m_nCarryPos = 0;
 };
 
 // The one link of the program; created and deleted by the application.
