@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "CliText.h"
+#include "ReceiverConnect.h"
 #include "ReceiverNames.h"
 #include "SafeCopy.h"
 #include "TransferWatch.h"
-#include "UsbAccess.h"
 
 namespace cli {
 
@@ -99,31 +99,20 @@ int CCliSession::Status(bool bOk) const {
 // ------------------------------------------------------------ connection
 
 int CCliSession::Connect(bool bEmulated) {
-    int nResult = m_link.InitVeltraSTB(1, 0, 0);
-    if (nResult < 0) {
-        // A receiver we may not open shows up as not opened (-3), as refused
-        // setup on a read-only handle, or not at all: the device list names
-        // it, but the library leaves out nodes it cannot read.
-        const int nErrno = bEmulated ? 0 : ReceiverAccessErrno(m_link, nResult, errno);
-        if (!bEmulated && (nResult == RL_ERR_NO_HANDLE || IsUsbAccessDenied(nResult, true, nErrno))) {
-            std::fprintf(stderr,
-                         "quorvane-cli: connect: the receiver could not be opened (%d); the udev "
-                         "rule 60-quorvane.rules may be missing, or you have no access to the "
-                         "USB device\n",
-                         nResult);
-        } else {
-            Fail("connect", "", nResult);
-        }
-        m_link.Close();
-        return kExitFailed;
+    const ReceiverConnectOutcome outcome = ConnectReceiver(m_link, !bEmulated);
+    if (outcome.nResult >= 0) return kExitOk;
+    if (outcome.bAccessDenied) {
+        std::fprintf(stderr, "quorvane-cli: connect: the receiver could not be opened (%d); %s\n",
+                     outcome.nResult, kUdevHint);
+    } else if (outcome.bInUse) {
+        std::fprintf(stderr,
+                     "quorvane-cli: connect: the receiver is in use by another program (a "
+                     "mounted quorvane-mount, or the window)\n");
+    } else {
+        Fail(outcome.bStarted ? "start communication" : "connect", "", outcome.nResult);
     }
-    nResult = m_link.StartComm();
-    if (nResult < 0) {
-        Fail("start communication", "", nResult);
-        m_link.Close();
-        return kExitFailed;
-    }
-    return kExitOk;
+    m_link.Close();
+    return kExitFailed;
 }
 
 int CCliSession::Disconnect(int nStatus) {
