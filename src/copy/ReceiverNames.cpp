@@ -16,6 +16,16 @@ bool IsSafeLocalName(std::string_view strName)
            ReceiveFolderPid(strName) < 0;
 }
 
+bool IsProtectedReceiverEntry(std::string_view strFolder, std::string_view strName)
+{
+    std::string strFull(strFolder);
+    if (!strFull.ends_with('/'))
+        strFull += '/';
+    strFull += strName;
+    return (strFull.starts_with("/MP3") && strName.starts_with("MP3")) ||
+           (strFull.starts_with("/Image") && strName.starts_with("Image"));
+}
+
 long ReceiveFolderPid(std::string_view strName)
 {
     const std::string_view strPrefix = kReceiveFolderPrefix;

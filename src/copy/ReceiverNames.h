@@ -27,6 +27,12 @@ bool IsReceiverEntryName(std::string_view strName);
 // and not the name of a private receive folder, which is ours alone.
 bool IsSafeLocalName(std::string_view strName);
 
+// The receiver's own MP3 and Image folders at the root, and every entry
+// named like them below them, are never renamed or deleted, by any front
+// end. The comparisons are exact: "mp3" is an ordinary name. strFolder is
+// the receiver folder holding the entry named strName.
+bool IsProtectedReceiverEntry(std::string_view strFolder, std::string_view strName);
+
 // Name pattern of the private receive folders: ".quorvane-<pid>-XXXXXX".
 constexpr const char* kReceiveFolderPrefix = ".quorvane-";
 // The pid in a name of that pattern, or -1 when the name is not one.

@@ -30,3 +30,17 @@ TEST(ReceiverNamesTest, WhichNamesMayBeJoinedIntoPaths) {
     EXPECT_FALSE(IsReceiverNameTooLong(std::string(59, 'a')));
     EXPECT_TRUE(IsReceiverNameTooLong(std::string(60, 'a')));
 }
+
+TEST(ReceiverNamesTest, TheReceiversOwnFoldersAreProtected) {
+    struct Case { const char* folder; const char* name; bool bProtected; };
+    const Case cases[] = {
+        {"/", "MP3", true},          {"/", "MP3 Music", true},  {"/", "Image", true},
+        {"/", "Images", true},       {"/", "mp3", false},       {"/", "image", false},
+        {"/MP3", "song.mp3", false}, {"/MP3", "MP3 Album", true},
+        {"/MP3/", "MP3 Album", true},  // a folder given with its trailing "/"
+        {"/Music", "MP3", false},    {"/Image", "Image1.ppm", true},
+        {"/Image", "photo.ppm", false}, {"/", "Movies", false}, {"/", ".hidden", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsProtectedReceiverEntry(c.folder, c.name), c.bProtected) << c.folder << " " << c.name;
+}

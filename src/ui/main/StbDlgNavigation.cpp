@@ -247,16 +247,7 @@ bool CStbDlg::IsDeviceItemEditable(const std::string& strFolder, const std::stri
 {
     if (strName.starts_with('.'))
         return false;
-    // The receiver's own MP3 and Image folders at the root (and every entry
-    // named like them below them) are never renamed or deleted. The
-    // comparisons are exact: "mp3" is an ordinary name.
-    const std::string strFull =
-        strFolder.ends_with('/') ? strFolder + strName : strFolder + "/" + strName;
-    if (strFull.starts_with("/MP3") && strName.starts_with("MP3"))
-        return false;
-    if (strFull.starts_with("/Image") && strName.starts_with("Image"))
-        return false;
-    return true;
+    return !IsProtectedReceiverEntry(strFolder, strName);
 }
 
 void CStbDlg::SetHostItemEditable(bool bEditable)
