@@ -11,11 +11,11 @@
 #include <memory>
 #include <string>
 
+#include "CharsetSetting.h"
 #include "CliSession.h"
 #include "EmulatedReceiver.h"
 #include "ReceiverCharset.h"
 #include "ReceiverLink.h"
-#include "SettingsStore.h"
 #include "TransferWatch.h"
 
 namespace {
@@ -48,18 +48,6 @@ const char* const kFooter =
     "Exit status: 0 success, 1 failure, 2 usage error, 130 interrupted (Ctrl-C stops a copy\n"
     "cleanly after its current chunk).";
 
-// The window's setting when the settings file has one, else the window's
-// first-start rule for the language stored there (CP949 for Korean, else
-// Windows-1252). The settings file is only read.
-EReceiverCharset DefaultCharset() {
-    EReceiverCharset eCharset{};
-    if (ReceiverCharsetFromNumber(ReadSettingDword(HKEY_LOCAL_MACHINE, SETTINGS_SUBKEY, SETTING_RECEIVER_CHARSET),
-                                  eCharset))
-        return eCharset;
-    constexpr int kKorean = 2;
-    return DefaultReceiverCharset(ReadSettingDword(HKEY_LOCAL_MACHINE, SETTINGS_SUBKEY, SETTING_LANGUAGE) == kKorean);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -82,7 +70,7 @@ int main(int argc, char** argv) {
         ->option_text("BYTES_PER_SEC")
         ->needs(pEmulate);
 
-    std::string strCharset = ReceiverCharsetName(DefaultCharset());
+    std::string strCharset = ReceiverCharsetName(SavedReceiverCharset());
     app.add_option("--charset", strCharset,
                    "the receiver's character set for file names: cp949 (Korean), cp1252 (Western "
                    "European) or utf-8; default: the window's setting")
