@@ -71,7 +71,7 @@ protected:
     void Fill()
     {
         m_pCombo->FillDrives((m_root / "mounts").string(), (m_root / "sys").string(),
-                             (m_root / "home" / "u").string());
+                             (m_root / "home" / "u").string(), (m_root / "config").string());
     }
 
     // Draws item n as the list draws it into a bitmap; returns the image.
@@ -141,10 +141,53 @@ TEST_F(DriveComboTest, FillDrivesListsThePlacesInOrderAndSelectsNothing)
     EXPECT_EQ(m_pCombo->Item(-1), nullptr);
 }
 
+TEST_F(DriveComboTest, UserFoldersAndBookmarksShowWithTheirPictures)
+{
+    const fs::path home = m_root / "home" / "u";
+    for (const char* pName : {"Videos", "Music", "Bilder", "Downloads", "Desktop", "projects"})
+        fs::create_directories(home / pName);
+    fs::create_directories(m_root / "config" / "gtk-3.0");
+    std::ofstream(m_root / "config" / "user-dirs.dirs")
+        << "# comment\n"
+           "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+           "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n"
+           "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n"
+           "XDG_MUSIC_DIR=\"$HOME/Music\"\n"
+           "XDG_VIDEOS_DIR=\"$HOME/Videos\"\n"
+           "XDG_DOCUMENTS_DIR=\"$HOME\"\n"
+           "not a line\n";
+    std::ofstream(m_root / "config" / "gtk-3.0" / "bookmarks")
+        << "file://" << home.string() << "/projects Projects\n"
+        << "smb://nas/share NAS\n"
+        << "file://" << home.string() << "/missing\n";
+    Fill();
+
+    struct Expected {
+        const char* pText;
+        int nImage;
+    } const aExpected[] = {
+        {"/", DRIVE_PICTURE_HARD_DISK},       {"~", DRIVE_PICTURE_HARD_DISK},
+        {"Videos", DRIVE_PICTURE_VIDEOS},     {"Music", DRIVE_PICTURE_MUSIC},
+        {"Bilder", DRIVE_PICTURE_PICTURES},   {"Downloads", DRIVE_PICTURE_DOWNLOADS},
+        {"Desktop", DRIVE_PICTURE_DESKTOP},   {"Projects", DRIVE_PICTURE_BOOKMARK},
+        {"STICK", DRIVE_PICTURE_REMOVABLE},   {"cdrom", DRIVE_PICTURE_OPTICAL},
+        {"data", DRIVE_PICTURE_NETWORK},
+    };
+    ASSERT_EQ(m_pCombo->GetCount(), std::size(aExpected));
+    for (size_t n = 0; n < std::size(aExpected); ++n)
+    {
+        SCOPED_TRACE(aExpected[n].pText);
+        EXPECT_EQ(m_pCombo->GetString(static_cast<unsigned>(n)), aExpected[n].pText);
+        EXPECT_EQ(m_pCombo->Item(static_cast<int>(n))->nImage, aExpected[n].nImage);
+    }
+    EXPECT_EQ(m_pCombo->Item(4)->strPath, (home / "Bilder").string());
+    EXPECT_EQ(m_pCombo->Item(7)->strPath, (home / "projects").string());
+}
+
 TEST_F(DriveComboTest, UnreadableMountsGiveRootAndHome)
 {
     m_pCombo->FillDrives((m_root / "missing").string(), (m_root / "sys").string(),
-                         (m_root / "home" / "u").string());
+                         (m_root / "home" / "u").string(), (m_root / "config").string());
     ASSERT_EQ(m_pCombo->GetCount(), 2u);
     EXPECT_EQ(m_pCombo->GetString(0), "/");
     EXPECT_EQ(m_pCombo->GetString(1), "~");
@@ -207,7 +250,7 @@ TEST_F(DriveComboTest, ItemsAreDrawnWithPictureIndentAndSelectionColours)
     EXPECT_GT(nChanged, 20);
 }
 
-TEST_F(DriveComboTest, NinePicturesInBothStrips)
+TEST_F(DriveComboTest, EveryPictureInBothStripsAndNoTwoAlike)
 {
     const CDrivePictures& pictures = m_pCombo->Pictures();
     ASSERT_TRUE(pictures.IsCreated());
@@ -236,6 +279,18 @@ TEST_F(DriveComboTest, NinePicturesInBothStrips)
         EXPECT_LT(nOpaque, DRIVE_PICTURE_SIZE * DRIVE_PICTURE_SIZE);
         EXPECT_EQ(nColoured, 0);
     }
+    // Each kind of place can be told from the others.
+    for (int i = 0; i < DRIVE_PICTURE_COUNT; ++i)
+        for (int j = i + 1; j < DRIVE_PICTURE_COUNT; ++j)
+        {
+            const wxImage a = pictures.Normal(i).ConvertToImage();
+            const wxImage b = pictures.Normal(j).ConvertToImage();
+            int nDiffering = 0;
+            for (int y = 0; y < DRIVE_PICTURE_SIZE; ++y)
+                for (int x = 0; x < DRIVE_PICTURE_SIZE; ++x)
+                    nDiffering += Pixel(a, x, y) != Pixel(b, x, y);
+            EXPECT_GT(nDiffering, 20) << i << " and " << j;
+        }
     EXPECT_FALSE(pictures.Normal(DRIVE_PICTURE_COUNT).IsOk());
     EXPECT_FALSE(pictures.Grey(-1).IsOk());
 }

@@ -8,6 +8,18 @@
 
 #include "../TextConv.h"
 
+// Every kind of place has its picture in the strip.
+static_assert(int{PLACE_IMAGE_DESKTOP} == int{DRIVE_PICTURE_DESKTOP} &&
+              int{PLACE_IMAGE_HARD_DISK} == int{DRIVE_PICTURE_HARD_DISK} &&
+              int{PLACE_IMAGE_REMOVABLE} == int{DRIVE_PICTURE_REMOVABLE} &&
+              int{PLACE_IMAGE_OPTICAL} == int{DRIVE_PICTURE_OPTICAL} &&
+              int{PLACE_IMAGE_NETWORK} == int{DRIVE_PICTURE_NETWORK} &&
+              int{PLACE_IMAGE_VIDEOS} == int{DRIVE_PICTURE_VIDEOS} &&
+              int{PLACE_IMAGE_MUSIC} == int{DRIVE_PICTURE_MUSIC} &&
+              int{PLACE_IMAGE_PICTURES} == int{DRIVE_PICTURE_PICTURES} &&
+              int{PLACE_IMAGE_DOWNLOADS} == int{DRIVE_PICTURE_DOWNLOADS} &&
+              int{PLACE_IMAGE_BOOKMARK} == int{DRIVE_PICTURE_BOOKMARK});
+
 namespace
 {
 
@@ -25,10 +37,10 @@ CDriveCombo::CDriveCombo(wxWindow* pParent, wxWindowID nId, const wxPoint& pos,
 }
 
 void CDriveCombo::FillDrives(const std::string& strMountsFile, const std::string& strSysBlock,
-                             const std::string& strHome)
+                             const std::string& strHome, const std::string& strConfigHome)
 {
     ClearDrives();
-    for (DriveItem& item : ListPlaces(strMountsFile, strSysBlock, strHome))
+    for (DriveItem& item : ListPlaces(strMountsFile, strSysBlock, strHome, strConfigHome))
         AddDrive(std::move(item));
 }
 

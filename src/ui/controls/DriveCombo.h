@@ -22,12 +22,13 @@ public:
                 const wxSize& size = wxDefaultSize);
 
     // Empties the list and adds one item per place of the host (ListPlaces:
-    // the root, the home folder, the mounted removable, optical and network
-    // file systems). Selects nothing. The arguments are those of ListPlaces,
-    // for tests.
+    // the root, the home folder, the user's folders and bookmarks, the
+    // mounted removable, optical and network file systems). Selects nothing.
+    // The arguments are those of ListPlaces, for tests.
     void FillDrives(const std::string& strMountsFile = "/proc/self/mounts",
                     const std::string& strSysBlock = "/sys/block",
-                    const std::string& strHome = HomeFolder());
+                    const std::string& strHome = HomeFolder(),
+                    const std::string& strConfigHome = ConfigFolder());
     // Adds one item at the end; its text is the record's strText. Returns the
     // item's index.
     int AddDrive(DriveItem item);

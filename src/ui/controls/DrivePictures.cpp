@@ -78,6 +78,36 @@ const char* const kSvg[DRIVE_PICTURE_COUNT] = {
     "<path d=\"M4 5.5l1 10.5h8l1-10.5z\" fill=\"#c9d3dc\" stroke=\"#4a5661\"/>"
     "<path d=\"M7.5 7.5v6.5M10.5 7.5v6.5\" stroke=\"#4a5661\" fill=\"none\"/>"
     SVG_CLOSE,
+    // 9 videos: a strip of film
+    SVG_OPEN
+    "<rect x=\"2.5\" y=\"1.5\" width=\"13\" height=\"15\" rx=\"1\" fill=\"#3a3a3a\" stroke=\"#1a1a1a\"/>"
+    "<path d=\"M4 3.5h1M4 6.5h1M4 9.5h1M4 12.5h1M4 15h1M13 3.5h1M13 6.5h1M13 9.5h1M13 12.5h1M13 15h1\" "
+    "stroke=\"#f0f0f0\" fill=\"none\"/>"
+    "<rect x=\"6.5\" y=\"3.5\" width=\"5\" height=\"4.5\" fill=\"#7fb2e5\"/>"
+    "<rect x=\"6.5\" y=\"10\" width=\"5\" height=\"4.5\" fill=\"#e5a05a\"/>"
+    SVG_CLOSE,
+    // 10 music: a pair of notes
+    SVG_OPEN
+    "<path d=\"M6.5 13V4l9-2v9\" stroke=\"#2b4f8c\" stroke-width=\"1.5\" fill=\"none\"/>"
+    "<ellipse cx=\"4.5\" cy=\"13.5\" rx=\"2.5\" ry=\"2\" fill=\"#2b4f8c\"/>"
+    "<ellipse cx=\"13.5\" cy=\"11.5\" rx=\"2.5\" ry=\"2\" fill=\"#2b4f8c\"/>"
+    SVG_CLOSE,
+    // 11 pictures: a framed landscape with the sun
+    SVG_OPEN
+    "<rect x=\"1.5\" y=\"2.5\" width=\"15\" height=\"13\" fill=\"#bfe0f7\" stroke=\"#555555\"/>"
+    "<circle cx=\"12.5\" cy=\"6\" r=\"1.7\" fill=\"#f2c230\"/>"
+    "<path d=\"M2 15l5-6 3.5 4 2-2 3.5 4z\" fill=\"#3f9a45\"/>"
+    SVG_CLOSE,
+    // 12 downloads: an arrow into a tray
+    SVG_OPEN
+    "<path d=\"M9 1.5v9M5.5 7l3.5 3.5 3.5-3.5\" stroke=\"#1f6fb8\" stroke-width=\"2\" fill=\"none\"/>"
+    "<path d=\"M1.5 11.5v4h15v-4\" stroke=\"#4d4d4d\" stroke-width=\"1.5\" fill=\"#dcdcdc\"/>"
+    SVG_CLOSE,
+    // 13 a bookmarked folder: a closed folder with a red ribbon
+    SVG_OPEN
+    "<path d=\"M1.5 4.5h5l1.5 1.5h8.5v9.5h-15z\" fill=\"#f0c34a\" stroke=\"#94700f\"/>"
+    "<path d=\"M10.5 2.5h4v8l-2-1.6-2 1.6z\" fill=\"#d33a2f\" stroke=\"#7d1c15\" stroke-width=\"0.8\"/>"
+    SVG_CLOSE,
 };
 
 #undef DRIVE_BODY

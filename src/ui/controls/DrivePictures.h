@@ -1,4 +1,4 @@
-// The pictures of the drive combo: nine 18 x 18 pictures, normal and greyed.
+// The pictures of the drive combo: 18 x 18 pictures, normal and greyed.
 //
 // They are drawn from small SVG texts built into the program, so they need no
 // files at run time and stay sharp on any display.
@@ -19,11 +19,18 @@ enum : int {
     DRIVE_PICTURE_OPTICAL = 6,
     DRIVE_PICTURE_NETWORK = 7,
     DRIVE_PICTURE_WASTE_BIN = 8,
+    // The user's folders and bookmarks (PLACE_IMAGE_* of Places.h).
+    DRIVE_PICTURE_VIDEOS = 9,
+    DRIVE_PICTURE_MUSIC = 10,
+    DRIVE_PICTURE_PICTURES = 11,
+    DRIVE_PICTURE_DOWNLOADS = 12,
+    DRIVE_PICTURE_BOOKMARK = 13,
 };
-constexpr int DRIVE_PICTURE_COUNT = 9;
+constexpr int DRIVE_PICTURE_COUNT = 14;
 constexpr int DRIVE_PICTURE_SIZE = 18;
 
-// The SVG text of picture nIndex (0 to 8), or null for any other index.
+// The SVG text of picture nIndex (0 to DRIVE_PICTURE_COUNT - 1), or null for
+// any other index.
 const char* DrivePictureSvg(int nIndex);
 
 // Both strips, made once by the first call of Create and kept for the life of
