@@ -1,0 +1,222 @@
+// quorvane-mount: the receiver's disk as a folder.
+//
+// Connects to the receiver (or to the emulated receiver serving a folder),
+// mounts its disk on MOUNTPOINT and, unless -f, returns once the folder is
+// mounted while a background process serves it. fusermount3 -u MOUNTPOINT
+// ends it.
+
+#define FUSE_USE_VERSION FUSE_MAKE_VERSION(3, 12)
+#include <fcntl.h>
+#include <fuse.h>
+#include <fuse_lowlevel.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <string>
+
+#include "CharsetSetting.h"
+#include "EmulatedReceiver.h"
+#include "FuseMount.h"
+#include "ReceiverCharset.h"
+#include "ReceiverConnect.h"
+#include "ReceiverFs.h"
+#include "ReceiverLink.h"
+
+namespace {
+
+const char* const kDescription =
+    "quorvane-mount: the disk of a TV receiver attached by USB as a folder. Files are listed, "
+    "read and written with any program (cp, rsync, a file manager, a media player); a file "
+    "written is sent to the receiver when it is closed, and an existing recording is replaced "
+    "only by a complete new copy. Names are shown decoded from the receiver's character set "
+    "(--charset). It returns once the folder is mounted; 'fusermount3 -u MOUNTPOINT' ends it.";
+
+// Reached from the signal handler: the file system, told to stop its
+// transfer, and the session, told to end its loop.
+std::atomic<CReceiverFs*> s_pStopFs{nullptr};
+std::atomic<struct fuse_session*> s_pStopSession{nullptr};
+
+void OnStopSignal(int) {
+    if (CReceiverFs* pFs = s_pStopFs.load()) pFs->RequestStop();
+    if (struct fuse_session* pSession = s_pStopSession.load()) fuse_session_exit(pSession);
+}
+
+void InstallStopHandlers() {
+    struct sigaction sa {};
+    sa.sa_handler = OnStopSignal;
+    sigemptyset(&sa.sa_mask);
+    for (int nSignal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(nSignal, &sa, nullptr);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, nullptr);
+}
+
+std::string Absolute(const std::string& strPath) {
+    std::unique_ptr<char, decltype(&std::free)> pReal(::realpath(strPath.c_str(), nullptr), &std::free);
+    return pReal ? std::string(pReal.get()) : strPath;
+}
+
+// Forks; the parent waits for the child's word that the folder is mounted
+// (or that it failed, after saying why on stderr) and exits with it. The
+// child returns the pipe's writing end.
+int Background() {
+    int aPipe[2];
+    if (::pipe(aPipe) != 0) return -1;
+    const pid_t pid = ::fork();
+    if (pid < 0) return -1;
+    if (pid > 0) {
+        ::close(aPipe[1]);
+        char cStatus = 1;
+        if (::read(aPipe[0], &cStatus, 1) != 1) {
+            int nStatus = 0;
+            ::waitpid(pid, &nStatus, 0);
+            cStatus = 1;
+        }
+        std::_Exit(cStatus);
+    }
+    ::close(aPipe[0]);
+    ::setsid();
+    return aPipe[1];
+}
+
+// The child, mounted: it leaves the terminal and tells the parent.
+void Detached(int fdReady) {
+    const int fdNull = ::open("/dev/null", O_RDWR);
+    if (fdNull >= 0) {
+        ::dup2(fdNull, STDIN_FILENO);
+        ::dup2(fdNull, STDOUT_FILENO);
+        ::dup2(fdNull, STDERR_FILENO);
+        if (fdNull > STDERR_FILENO) ::close(fdNull);
+    }
+    if (::chdir("/") != 0) {
+    }
+    const char cOk = 0;
+    if (::write(fdReady, &cOk, 1) != 1) {
+    }
+    ::close(fdReady);
+}
+
+void Fail(int fdReady) {
+    if (fdReady >= 0) {
+        const char cFailed = 1;
+        if (::write(fdReady, &cFailed, 1) != 1) {
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{kDescription, "quorvane-mount"};
+    app.set_version_flag("--version", "quorvane-mount " QUORVANE_VERSION, "show the program's version and exit");
+
+    std::string strEmulate;
+    uint64_t nBusSpeed = 0;
+    bool bForeground = false;
+    std::string strMountPoint;
+    CLI::Option* pEmulate =
+        app.add_option("--emulate", strEmulate,
+                       "serve DIR as the receiver's disk through the built-in emulated receiver "
+                       "instead of USB")
+            ->option_text("DIR")
+            ->check(CLI::ExistingDirectory);
+    app.add_option("--bus-speed", nBusSpeed,
+                   "with --emulate: limit the emulated bus to this many bytes per second "
+                   "(0 = unlimited)")
+        ->option_text("BYTES_PER_SEC")
+        ->needs(pEmulate);
+    std::string strCharset = ReceiverCharsetName(SavedReceiverCharset());
+    app.add_option("--charset", strCharset,
+                   "the receiver's character set for file names: cp949 (Korean), cp1252 (Western "
+                   "European) or utf-8; default: the window's setting")
+        ->option_text("SET")
+        ->capture_default_str()
+        ->check([](const std::string& str) {
+            EReceiverCharset e{};
+            return ParseReceiverCharset(str, e) ? std::string() : "expected cp949, cp1252 or utf-8";
+        });
+    app.add_flag("-f,--foreground", bForeground, "stay in the foreground until unmounted");
+    app.add_option("MOUNTPOINT", strMountPoint, "an existing empty folder to show the receiver's disk in")
+        ->required()
+        ->check(CLI::ExistingDirectory);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return app.exit(e) == 0 ? 0 : 2;
+    }
+    strMountPoint = Absolute(strMountPoint);
+    if (!strEmulate.empty()) strEmulate = Absolute(strEmulate);
+    EReceiverCharset eCharset{};
+    ParseReceiverCharset(strCharset, eCharset);
+
+    // Everything that holds the receiver lives in the process that serves it.
+    const int fdReady = bForeground ? -1 : Background();
+    if (!bForeground && fdReady < 0) {
+        std::perror("quorvane-mount: cannot start in the background");
+        return 1;
+    }
+
+    std::unique_ptr<CEmulatedReceiver> pEmu;
+    if (!strEmulate.empty()) {
+        pEmu = std::make_unique<CEmulatedReceiver>(strEmulate);
+        pEmu->SetRecordData(false);  // nobody reads the call log here
+        if (nBusSpeed > 0) pEmu->SetBusSpeed(std::chrono::microseconds(0), nBusSpeed);
+        pEmu->Install();
+    }
+
+    CReceiverLink link;
+    const ReceiverConnectOutcome outcome = ConnectReceiver(link, pEmu == nullptr);
+    if (outcome.nResult < 0) {
+        if (outcome.bAccessDenied)
+            std::fprintf(stderr, "quorvane-mount: connect: the receiver could not be opened (%d); %s\n",
+                         outcome.nResult, kUdevHint);
+        else if (outcome.bInUse)
+            std::fprintf(stderr,
+                         "quorvane-mount: connect: the receiver is in use by another program (the "
+                         "window, quorvane-cli or another quorvane-mount)\n");
+        else
+            std::fprintf(stderr, "quorvane-mount: %s: %s (%d)\n",
+                         outcome.bStarted ? "start communication" : "connect",
+                         ResultCodeText(outcome.nResult), outcome.nResult);
+        link.Close();
+        Fail(fdReady);
+        return 1;
+    }
+
+    ReceiverFsOptions options;
+    options.eCharset = eCharset;
+    options.bRealUsb = pEmu == nullptr;
+    options.nUid = ::getuid();
+    options.nGid = ::getgid();
+    options.nTime = std::time(nullptr);
+    CReceiverFs fs(link, options);
+    CFuseMount mount(fs);
+    const std::string strError = mount.Mount(strMountPoint);
+    if (!strError.empty()) {
+        std::fprintf(stderr, "quorvane-mount: %s\n", strError.c_str());
+        fs.Shutdown();
+        Fail(fdReady);
+        return 1;
+    }
+    s_pStopFs = &fs;
+    s_pStopSession = mount.Session();
+    InstallStopHandlers();
+    if (!bForeground) Detached(fdReady);
+
+    const int nResult = mount.Run();
+    s_pStopSession = nullptr;
+    mount.Unmount();
+    s_pStopFs = nullptr;
+    fs.Shutdown();
+    return nResult == 0 ? 0 : 1;
+}
