@@ -314,9 +314,11 @@ int CReceiverFs::StatFs(struct statvfs& sv) {
     DiskInfo info{};
     const int nResult = m_link.GetDiskInfo(&info);
     if (nResult < 0) return Failed(nResult);
-    constexpr uint64_t kBlock = 4096;
+    // The receiver counts in units of 10^9 bytes and a rest: 512-byte
+    // blocks give every whole gigabyte exactly.
+    constexpr uint64_t kBlock = 512;
     sv = {};
-    sv.f_bsize = kBlock;
+    sv.f_bsize = 1 << 20;
     sv.f_frsize = kBlock;
     sv.f_blocks = fsblkcnt_t(DiskTotalBytes(info) / kBlock);
     sv.f_bfree = sv.f_bavail = fsblkcnt_t(DiskFreeBytes(info) / kBlock);
