@@ -6,6 +6,7 @@
 #include <sys/mount.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -24,6 +25,10 @@ void* OnInit(struct fuse_conn_info* pConn, struct fuse_config* pCfg) {
     if (pConn->capable & FUSE_CAP_ATOMIC_O_TRUNC) pConn->want |= FUSE_CAP_ATOMIC_O_TRUNC;
     // Reads of one file in order: the receiver streams forward only.
     pConn->want &= ~unsigned(FUSE_CAP_ASYNC_READ);
+    // Large requests: a copy in or out is a few hundred exchanges with the
+    // kernel per hundred megabytes, not thousands.
+    pConn->max_write = 1 << 20;
+    pConn->max_readahead = std::max(pConn->max_readahead, 1u << 20);
     pCfg->use_ino = 0;
     pCfg->hard_remove = 1;  // no hidden renames on the receiver for open files
     pCfg->kernel_cache = 0;
@@ -41,8 +46,10 @@ int OnReadDir(const char* pPath, void* pBuf, fuse_fill_dir_t fill, off_t, struct
               enum fuse_readdir_flags) {
     std::vector<std::pair<std::string, struct stat>> vecEntries;
     if (const int nError = Fs().ReadDir(pPath, vecEntries)) return nError;
-    for (const auto& [strName, st] : vecEntries)
-        if (fill(pBuf, strName.c_str(), &st, 0, FUSE_FILL_DIR_PLUS) != 0) break;
+    for (const auto& [strName, st] : vecEntries) {
+        const bool bDots = strName == "." || strName == "..";
+        if (fill(pBuf, strName.c_str(), &st, 0, bDots ? fuse_fill_dir_flags(0) : FUSE_FILL_DIR_PLUS) != 0) break;
+    }
     return 0;
 }
 
