@@ -58,7 +58,7 @@ function(quorvane_gzip source out_var)
   set(${out_var} ${source}.gz PARENT_SCOPE)
 endfunction()
 set(quorvane_man_pages)
-foreach(quorvane_program quorvane quorvane-cli)
+foreach(quorvane_program quorvane quorvane-cli quorvane-mount)
   if(TARGET ${quorvane_program})
     configure_file(${QUORVANE_ROOT}/packaging/man/${quorvane_program}.1
       ${QUORVANE_PACKAGING_OUT}/doc/${quorvane_program}.1 @ONLY)
@@ -71,7 +71,7 @@ quorvane_gzip(${QUORVANE_PACKAGING_OUT}/doc/changelog quorvane_changelog_gz)
 add_custom_target(quorvane_docs ALL DEPENDS ${quorvane_man_pages} ${quorvane_changelog_gz})
 
 # Programs and their manual pages.
-foreach(quorvane_program quorvane quorvane-cli)
+foreach(quorvane_program quorvane quorvane-cli quorvane-mount)
   if(TARGET ${quorvane_program})
     install(TARGETS ${quorvane_program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()
@@ -80,7 +80,7 @@ install(FILES ${quorvane_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 # A stripped install (cpack, "cmake --install --strip") also drops the
 # compilers' .comment section, as Debian's own packages do.
 if(CMAKE_STRIP)
-  foreach(quorvane_program quorvane quorvane-cli)
+  foreach(quorvane_program quorvane quorvane-cli quorvane-mount)
     if(TARGET ${quorvane_program})
       install(CODE "
         if(CMAKE_INSTALL_DO_STRIP)
@@ -135,6 +135,11 @@ if(QUORVANE_TESTS)
       COMMAND sh -c "env -u DISPLAY -u WAYLAND_DISPLAY \"$0\" --help | grep -q -- '--emulate'"
         $<TARGET_FILE:quorvane>)
   endif()
+  if(TARGET quorvane-mount)
+    add_test(NAME package.quorvane_mount_version
+      COMMAND sh -c "test \"$(\"$0\" --version)\" = \"quorvane-mount ${PROJECT_VERSION}\""
+        $<TARGET_FILE:quorvane-mount>)
+  endif()
   if(TARGET quorvane-cli)
     add_test(NAME package.quorvane_cli_version
       COMMAND sh -c "test \"$(\"$0\" --version)\" = \"quorvane-cli ${PROJECT_VERSION}\""
@@ -178,7 +183,9 @@ set(CPACK_PACKAGE_DESCRIPTION "\
 Quorvane shows this computer's folders and the receiver's disk side by side
 and copies files and whole folder trees between them. A udev rule gives the
 user logged in at the desktop access to the receiver, so no root is needed.
-The command-line tool quorvane-cli does the same from scripts. The sources
+The command-line tool quorvane-cli does the same from scripts, and
+quorvane-mount shows the receiver's disk as a folder for every program
+(FUSE). The sources
 and INF of the receiver's stub driver for Windows are included.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
@@ -189,6 +196,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME "quorvane_${PROJECT_VERSION}_${QUORVANE_DEB_ARCH}.deb")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# quorvane-mount mounts and is unmounted through fusermount3.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fuse3")
 # A font with Korean letters for the Korean interface.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
