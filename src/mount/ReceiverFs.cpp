@@ -21,6 +21,7 @@ struct CReceiverFs::Handle {
     std::string strName;    // receiver bytes of its name
     std::string strPcName;  // its name as shown
     bool bWrite = false;
+    bool bRemoved = false;  // unlinked while being written: nothing is sent
     // Writing: the private local copy, and whether it changed since it was sent.
     int nSpool = -1;
     bool bDirty = false;
@@ -112,6 +113,10 @@ int CReceiverFs::Failed(int nResult) {
         // does not even take that is gone; the next operation connects anew.
         if (m_link.m_hDevice && m_link.Reset() < 0) m_link.Close();
         if (!m_link.m_hDevice) ForgetReceiverState();
+        // What the reset left of an open file is not known: a stream starts
+        // again at its next read.
+        if (m_link.IsReadOpen() && m_link.m_hDevice) m_link.CloseRead();
+        m_nStreamOwner = 0;
     }
     return -EIO;
 }
@@ -254,7 +259,7 @@ CReceiverFs::Handle* CReceiverFs::FindHandle(uint64_t nHandle) {
 CReceiverFs::Handle* CReceiverFs::PendingWrite(const std::string& strRemote) {
     if (strRemote.empty()) return nullptr;
     for (auto& [nId, pHandle] : m_mapHandles)
-        if (pHandle->bWrite && pHandle->strRemote == strRemote) return pHandle.get();
+        if (pHandle->bWrite && !pHandle->bRemoved && pHandle->strRemote == strRemote) return pHandle.get();
     return nullptr;
 }
 
@@ -297,7 +302,7 @@ int CReceiverFs::ReadDir(const std::string& strPath,
     }
     // Files being created that the receiver does not hold yet.
     for (const auto& [nId, pHandle] : m_mapHandles) {
-        if (!pHandle->bWrite || pHandle->strFolder != r.strRemote) continue;
+        if (!pHandle->bWrite || pHandle->bRemoved || pHandle->strFolder != r.strRemote) continue;
         if (pFolder->mapEntries.count(pHandle->strPcName)) continue;
         if (std::any_of(vecEntries.begin(), vecEntries.end(),
                         [&](const auto& item) { return item.first == pHandle->strPcName; }))
@@ -334,6 +339,12 @@ void CReceiverFs::CloseStream() {
         if (nResult < 0) Failed(nResult);
     }
     m_nStreamOwner = 0;
+}
+
+void CReceiverFs::CloseStreamWithin(const std::string& strRemote) {
+    const Handle* pOwner = FindHandle(m_nStreamOwner);
+    if (!m_link.IsReadOpen()) return;
+    if (!pOwner || pOwner->strRemote == strRemote || IsInside(pOwner->strRemote, strRemote)) CloseStream();
 }
 
 int CReceiverFs::FetchInto(const std::string& strRemote, uint64_t nSize, int fd) {
@@ -518,7 +529,7 @@ int CReceiverFs::Write(uint64_t nHandle, const char* pBuf, size_t nSize, off_t n
     if (!pHandle || !pHandle->bWrite || nOffset < 0) return -EBADF;
     if (!WriteAllAt(pHandle->nSpool, reinterpret_cast<const uint8_t*>(pBuf), nSize, nOffset))
         return errno ? -errno : -EIO;
-    pHandle->bDirty = true;
+    pHandle->bDirty = !pHandle->bRemoved;
     return int(nSize);
 }
 
@@ -586,7 +597,7 @@ int CReceiverFs::Truncate(const std::string& strPath, off_t nSize, uint64_t nHan
     }
     if (pHandle && pHandle->bWrite) {
         if (::ftruncate(pHandle->nSpool, nSize) != 0) return -errno;
-        pHandle->bDirty = true;
+        pHandle->bDirty = !pHandle->bRemoved;
         return 0;
     }
     if (pHandle) return -EBADF;  // opened for reading only
@@ -614,7 +625,6 @@ int CReceiverFs::MakeDir(const std::string& strPath) {
     // The depth rule of every front end: no folder in a folder whose path
     // already holds the most "/" characters.
     if (IsFolderTooDeep(r.strFolder)) return -EMLINK;
-    CloseStream();
     if (const int nError = Connected()) return nError;
     const int nResult = m_link.MakeDir(r.strRemote);
     if (nResult < 0) {
@@ -633,7 +643,7 @@ int CReceiverFs::RemoveDir(const std::string& strPath) {
     if (!r.entry) return -ENOENT;
     if (!r.entry->bFolder) return -ENOTDIR;
     if (IsProtectedReceiverEntry(r.strFolder, r.strName)) return -EPERM;
-    CloseStream();
+    CloseStreamWithin(r.strRemote);
     Folder* pFolder = nullptr;
     if (const int nError = ListFolder(r.strRemote, pFolder, true)) return nError;
     if (pFolder->nListed > 0) return -ENOTEMPTY;
@@ -653,10 +663,18 @@ int CReceiverFs::Unlink(const std::string& strPath) {
     std::lock_guard<std::mutex> lock(m_mutex);
     Resolved r;
     if (const int nError = Resolve(strPath, r)) return nError;
-    if (!r.entry) return -ENOENT;
+    // A file still being written goes with its handles: they send nothing.
+    bool bPending = false;
+    for (auto& [nId, pHandle] : m_mapHandles) {
+        if (!pHandle->bWrite || pHandle->strRemote != r.strRemote || r.strRemote.empty()) continue;
+        pHandle->bDirty = false;
+        pHandle->bRemoved = true;
+        bPending = true;
+    }
+    if (!r.entry) return bPending ? 0 : -ENOENT;
     if (r.entry->bFolder) return -EISDIR;
     if (IsProtectedReceiverEntry(r.strFolder, r.strName)) return -EPERM;
-    CloseStream();
+    CloseStreamWithin(r.strRemote);
     if (const int nError = Connected()) return nError;
     const int nResult = m_link.Delete(r.strRemote);
     if (nResult < 0) {
@@ -686,7 +704,8 @@ int CReceiverFs::Rename(const std::string& strOld, const std::string& strNew, bo
         if (bFolder && !to.entry->bFolder) return -ENOTDIR;
         if (!bFolder && to.entry->bFolder) return -EISDIR;
     }
-    CloseStream();
+    CloseStreamWithin(from.strRemote);
+    if (to.entry) CloseStreamWithin(to.strRemote);
     if (const int nError = Connected()) return nError;
 
     int nResult = RL_OK;

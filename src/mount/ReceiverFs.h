@@ -117,6 +117,9 @@ private:
     void FillStat(struct stat& st, bool bFolder, uint64_t nSize) const;
     int NewSpool(int& fd);
     void CloseStream();
+    // Closes the stream when its file is strRemote or inside that folder
+    // (deleted or renamed); commands that open no file leave it open.
+    void CloseStreamWithin(const std::string& strRemote);
     int FetchInto(const std::string& strRemote, uint64_t nSize, int fd);
     int FillBuffer(Handle& h, uint64_t nOffset);
     int Send(Handle& h);

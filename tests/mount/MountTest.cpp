@@ -253,6 +253,45 @@ TEST_F(MountTest, TwoReadersAtOnceBothGetTheirBytes) {
     EXPECT_TRUE(ReadAll(m_pc / "b") == strB);
 }
 
+TEST_F(MountTest, AStreamSurvivesCommandsThatOpenNoFile) {
+    const std::string strBytes = RandomBytes(3 << 20, 21);
+    WriteAll(m_disk / "movie.ts", strBytes);
+    WriteAll(m_disk / "old.ts", "old");
+    Mount(EReceiverCharset::Cp949, 64 << 10);
+    const int fd = ::open(M("movie.ts").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    std::string strGot(1 << 20, '\0');
+    ASSERT_EQ(::read(fd, strGot.data(), strGot.size()), ssize_t(strGot.size()));
+    ASSERT_TRUE(m_pEmu->FileOpen());
+    // Listing, making, renaming and deleting other entries: the receiver
+    // keeps the movie open, so reading on does not start again from 0.
+    ASSERT_EQ(Run("ls -l " + Quote(M("")) + " > /dev/null && mkdir " + Quote(M("new")) + " && mv " +
+                  Quote(M("old.ts")) + " " + Quote(M("new/old.ts")) + " && rm " + Quote(M("new/old.ts"))), 0);
+    EXPECT_TRUE(m_pEmu->FileOpen());
+    std::string strRest(2 << 20, '\0');
+    ASSERT_EQ(::read(fd, strRest.data(), strRest.size()), ssize_t(strRest.size()));
+    EXPECT_TRUE(strGot + strRest == strBytes);
+    // Renaming the file being read closes it on the receiver; the reader
+    // goes on from where it was.
+    ASSERT_EQ(::lseek(fd, 1000, SEEK_SET), 1000);
+    ASSERT_EQ(Run("mv " + Quote(M("movie.ts")) + " " + Quote(M("film.ts"))), 0);
+    EXPECT_FALSE(m_pEmu->FileOpen());
+    char buf[100];
+    ASSERT_EQ(::read(fd, buf, sizeof buf), ssize_t(sizeof buf));
+    EXPECT_EQ(std::string(buf, sizeof buf), strBytes.substr(1000, 100));
+    ::close(fd);
+    EXPECT_FALSE(m_pEmu->FileOpen());
+
+    // A file removed while it is still being written is never sent.
+    const int fdNew = ::open(M("scratch").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fdNew, 0);
+    ASSERT_EQ(::write(fdNew, "x", 1), 1);
+    EXPECT_EQ(::unlink(M("scratch").c_str()), 0);
+    EXPECT_EQ(::close(fdNew), 0);
+    EXPECT_FALSE(fs::exists(m_disk / "scratch"));
+    EXPECT_FALSE(fs::exists(m_mnt / "scratch"));
+}
+
 TEST_F(MountTest, AFailedWriteKeepsTheOldFileAndFailsTheCopy) {
     WriteAll(m_disk / "rec.ts", "the old recording");
     WriteAll(m_pc / "new.ts", RandomBytes(200000, 5));
