@@ -76,6 +76,13 @@ std::string MSG_CHARSET_CP949;
 std::string MSG_CHARSET_CP1252;
 std::string MSG_CHARSET_UTF8;
 std::string MSG_NAME_NOT_REPRESENTABLE;
+// Keys and context menus of the panes.
+std::string MSG_MENU_OPEN;
+std::string MSG_MENU_GOTO;
+std::string MSG_GOTO_TITLE;
+std::string MSG_GOTO_LABEL;
+std::string MSG_GOTO_NO_FOLDER;
+std::string MSG_GOTO_NOT_ABSOLUTE;
 std::string MSG_RATE_OF;
 std::string MSG_RATE_LEFT;
 std::string MSG_RATE_FILE;
@@ -425,6 +432,17 @@ static_assert(std::size(g_aCatalogue) == CATALOGUE_SLOT_COUNT,
 
 // Slots added to the original catalogue, one block per feature.
 const CatalogueRow g_aAddedCatalogue[] = {
+    // Keys and context menus of the panes: the Open item, Go to folder and
+    // its refusals.
+    {&MSG_MENU_OPEN, "Open", "Öffnen", "열기"},
+    {&MSG_MENU_GOTO, "Go to folder...", "Gehe zu Ordner...", "폴더로 이동..."},
+    {&MSG_GOTO_TITLE, "Go to folder", "Gehe zu Ordner", "폴더로 이동"},
+    {&MSG_GOTO_LABEL, "Folder :", "Ordner :", "폴더 :"},
+    {&MSG_GOTO_NO_FOLDER, "No such folder", "Diesen Ordner gibt es nicht", "그런 폴더가 없습니다"},
+    {&MSG_GOTO_NOT_ABSOLUTE,
+     "A receiver folder is an absolute path starting with /",
+     "Ein Receiver-Ordner ist ein absoluter Pfad, der mit / beginnt",
+     "STB 폴더는 /로 시작하는 절대 경로여야 합니다"},
     // Receiver names in the receiver's character set: the Preference
     // choice, its values, and a name the set cannot hold.
     {&MSG_RECEIVER_CHARSET_LABEL, "Receiver character set :", "Receiver-Zeichensatz :", "STB 문자 집합 :"},

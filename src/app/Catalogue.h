@@ -125,6 +125,14 @@ extern std::string MSG_CHARSET_CP949;
 extern std::string MSG_CHARSET_CP1252;
 extern std::string MSG_CHARSET_UTF8;
 extern std::string MSG_NAME_NOT_REPRESENTABLE;
+// Keys and context menus of the panes: the Open item, Go to folder and its
+// refusals.
+extern std::string MSG_MENU_OPEN;
+extern std::string MSG_MENU_GOTO;
+extern std::string MSG_GOTO_TITLE;
+extern std::string MSG_GOTO_LABEL;
+extern std::string MSG_GOTO_NO_FOLDER;
+extern std::string MSG_GOTO_NOT_ABSOLUTE;
 
 // Number of the original MSG_ slots; the added ones follow them.
 constexpr int CATALOGUE_SLOT_COUNT = 73;

@@ -11,6 +11,8 @@
 //   StbDlgStatus.cpp      status messages and Clear Status Message
 //   StbDlgConnection.cpp  the receiver connection
 //   StbDlgDrives.cpp      the drive combo
+//   StbDlgKeyboard.cpp    keys, the Tool menu's forwarding, Go to folder
+//   StbDlgContextMenu.cpp the panes' context menus
 #pragma once
 
 #include <wx/frame.h>
@@ -18,6 +20,8 @@
 #include <wx/timer.h>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -39,6 +43,7 @@ class wxSizeEvent;
 class wxTimerEvent;
 class wxKeyEvent;
 class wxListEvent;
+class wxMenu;
 struct DirEntry;
 
 // Control ids of the main window's children.
@@ -369,20 +374,24 @@ public:
     // they do not exist yet. Called once by the constructor, after the pane
     // toolbars exist.
     void InitKeyboard();
-    // Every key-down in the window, before the focused child sees it: Enter
-    // and Escape do nothing and are consumed, so they never close the window
-    // or press anything; Delete asks and deletes the focused pane's selection
-    // (OnDeleteKey); F5 refreshes the focused pane. Other keys pass on (Tab
-    // navigation and the children's own keys).
+    // Every key-down in the window, before the focused child sees it. Enter
+    // and Escape never close the window or press anything. On a focused pane
+    // the pane keys act (one table, PaneKeyAction): Enter opens as a
+    // double-click, Backspace and Alt+Up go up, F2 renames, F7 makes a new
+    // folder, Delete and F8 delete after the question, Ctrl+A selects all
+    // but "..", F5 and Ctrl+R refresh, Ctrl+L asks for a folder to go to;
+    // each only when the pane's command is enabled (IsPaneCommandEnabled).
+    // Elsewhere the keys that the menus show as accelerators do nothing and
+    // are consumed, so that no menu accelerator acts on a pane the user is
+    // not in. Other keys pass on (Tab navigation and the children's keys).
     void OnCharHook(wxKeyEvent& event);
-    // What a key-down of nKeyCode does while pFocus has the keyboard focus;
-    // true when the key is consumed.
-    bool HandleKeyDown(int nKeyCode, wxWindow* pFocus);
+    // What a key-down of nKeyCode with the modifiers nModifiers (wxMOD_...)
+    // does while pFocus has the keyboard focus; true when it is consumed.
+    bool HandleKeyDown(int nKeyCode, int nModifiers, wxWindow* pFocus);
     // The Delete key: on the focused pane, when its first selected row is not
-    // row 0 (and, on the device pane, when the selection may be deleted),
-    // posts the pane toolbar's Delete command, which asks "Selected file
-    // will be deleted. Continue?" once (CPaneToolDlg::ConfirmDelete) and on
-    // Yes deletes every selected row.
+    // row 0 and the selection may be deleted, posts the pane toolbar's Delete
+    // command, which asks "Selected file will be deleted. Continue?" once
+    // (CPaneToolDlg::ConfirmDelete) and on Yes deletes every selected row.
     void OnDeleteKey(wxWindow* pFocus);
     // Posts the pane toolbar command nToolId (9008-9011 host, 9013-9016
     // device) to the host or device toolbar window, as the Tool menu does.
@@ -390,6 +399,74 @@ public:
     // The tooltip of centre button nId (IDC_BTN_UPLOAD, IDC_BTN_DOWNLOAD) in
     // the current language; empty for any other id.
     static wxString CentreButtonTip(int nId);
+    // The caption a menu bar item shows: the catalogue's text, followed by
+    // "\t" and the item's key from the pane key table when it has one (F2,
+    // F7, Del, F5). Download's mnemonic is "W" in the menu, because Device
+    // (the Tool menu's sub-menu) already has "D".
+    static wxString MenuItemCaption(int nMenuId, const std::string& strText);
+    // The key text ("F2", "Ctrl+L") of a pane command's first key in the
+    // key table, as menus show it after a tab; empty when it has none.
+    static wxString PaneCommandKeyText(int nPaneCommand);
+    // Backspace and Alt+Up: the pane shows the folder one level up, with the
+    // folder it came from selected; nothing at the root or, on the device
+    // pane, while disconnected. A receiver folder change that is refused
+    // leaves the pane where it was.
+    void GoUp(bool bHost);
+    // Ctrl+A: selects every row of the pane except "..".
+    void SelectAllRows(bool bHost);
+    // Ctrl+L: asks for a folder with the Go to folder dialog and shows it in
+    // the pane. PC: a folder that exists, typed absolute, relative to the
+    // pane's folder or from "~"; anything else is refused with a message box
+    // and the pane stays. Receiver (only while connected): an absolute
+    // path, which the receiver must accept with ChangeDir; when it refuses,
+    // the pane stays and the receiver is taken back to the pane's folder.
+    void GoToFolder(bool bHost);
+
+    // --- Context menus of the panes (StbDlgContextMenu.cpp) ---
+
+    // The commands a pane offers in its context menu and on its keys.
+    enum EPaneCommand : int {
+        PANE_CMD_OPEN,       // enter the first selected folder (a double-click)
+        PANE_CMD_TRANSFER,   // Upload on the device pane, Download on the host pane
+        PANE_CMD_NEW_FOLDER,
+        PANE_CMD_RENAME,
+        PANE_CMD_DELETE,
+        PANE_CMD_REFRESH,
+        PANE_CMD_GOTO,       // Go to folder...
+        PANE_CMD_COUNT
+    };
+    // Menu ids of the context menu's items: IDM_PANE_CONTEXT + command.
+    static constexpr int IDM_PANE_CONTEXT = 9101;
+    // Binds the right-click of both panes. Called once by InitKeyboard.
+    void InitContextMenus();
+    // Whether a pane's command may run now, judged on the pane's current
+    // selection by the rules of its toolbar and of a click: Rename needs a
+    // first selected row that is not a "."-name (on the receiver not a
+    // protected MP3 or Image folder either); Delete also needs no protected
+    // row anywhere in the selection; Open needs a folder as the first
+    // selected row; Upload and Download need a row they would copy. On the
+    // device pane nothing is enabled while no receiver is connected.
+    bool IsPaneCommandEnabled(bool bHost, int nPaneCommand) const;
+    // Carries out a pane command, as its toolbar button, the double-click
+    // or the Upload/Download command does. Modal work starts after the
+    // current event (the menu or the key) has been handled.
+    void RunPaneCommand(bool bHost, int nPaneCommand);
+    // The context menu of a pane as a right-click shows it now: Open,
+    // Upload (device pane) or Download (host pane), New Folder, Rename,
+    // Delete, Refresh, Go to folder..., each enabled by
+    // IsPaneCommandEnabled; choosing an item runs RunPaneCommand.
+    std::unique_ptr<wxMenu> BuildPaneContextMenu(bool bHost);
+    // A right button press on a pane: the row under the pointer becomes the
+    // selection unless it is selected already (then the selection stays);
+    // on empty space nothing stays selected. Rename and Delete availability
+    // follow as after a click.
+    void OnPaneRightDown(bool bHost, const wxPoint& ptInList);
+    // Pops up the pane's context menu at ptInList (list coordinates, or
+    // wxDefaultPosition at the pointer).
+    void ShowPaneContextMenu(bool bHost, const wxPoint& ptInList);
+    // Test seam: when set, receives the menu a right-click would pop up, in
+    // place of showing it.
+    std::function<void(wxMenu&)> m_fnContextMenuShown;
 
     // --- Children. All are owned by m_panel; pointers stay valid for the
     // window's life. Children that are not built yet are null, and the layout

@@ -149,7 +149,8 @@ void CStbDlg::LoadMainMenu()
                 break;
             }
             case EMenuKind::Item:
-                pMenu->Append(WxCommandId(entry.nId), wxString::FromUTF8(entry.strText));
+                // With the pane keys after a tab (shown as accelerators).
+                pMenu->Append(WxCommandId(entry.nId), MenuItemCaption(entry.nId, entry.strText));
                 break;
             }
         }
