@@ -16,6 +16,9 @@ quorvane_install() {
 
 QUORVANE_BUILD_DEPS=(build-essential cmake pkg-config libusb-dev libgtest-dev libgmock-dev
   libbenchmark-dev libwxgtk3.2-dev libcli11-dev libfuse3-dev)
+# GTK's headers: the window's tests read what GTK itself shows (tooltips) and
+# the GLib log of GTK's warnings.
+QUORVANE_BUILD_DEPS+=(libgtk-3-dev)
 # umockdev: the tests of the real USB path run libusb against a software
 # receiver on a mocked /dev/bus/usb (tests/usbfs).
 QUORVANE_TEST_DEPS=(xvfb xauth fonts-noto-cjk imagemagick umockdev libumockdev-dev)

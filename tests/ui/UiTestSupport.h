@@ -11,6 +11,17 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
+
+// Warnings and criticals GTK, GDK, GLib or Pango logged since they were last
+// taken ("Gtk-CRITICAL: <message>"), taken away. The test program records them
+// all and fails the test during which any was logged (ReportGtkWarnings at the
+// end of each test); a test that wants to say where one came from takes them
+// itself after each step.
+std::vector<std::string> TakeGtkWarnings();
+// Takes them and adds one test failure naming each.
+void ReportGtkWarnings();
 
 // Dialog expectations that are not met, and dialogs that were not expected,
 // become test failures.

@@ -5,7 +5,23 @@
 
 #include <string>
 
+#include <gtk/gtk.h>
+
 #include "Catalogue.h"
+
+namespace
+{
+
+// GTK asks the widget for its tooltip just before it shows one: the text is
+// brought up to date, and GTK's own handler, which runs next, shows it.
+gboolean OnQueryTooltip(GtkWidget* /*pWidget*/, gint /*x*/, gint /*y*/, gboolean /*bKeyboard*/,
+                        GtkTooltip* /*pTooltip*/, gpointer pButton)
+{
+    static_cast<CPictureButton*>(pButton)->RefreshToolTip();
+    return FALSE;
+}
+
+}  // namespace
 
 CPictureButton::CPictureButton(wxWindow* pParent, wxWindowID nId, const wxRect& rc, EPicture eUp,
                                EPicture ePressed, std::optional<EPicture> eDisabled)
@@ -24,6 +40,14 @@ CPictureButton::CPictureButton(wxWindow* pParent, wxWindowID nId, const wxRect& 
     Bind(wxEVT_MOTION, &CPictureButton::OnMotion, this);
     Bind(wxEVT_ENTER_WINDOW, &CPictureButton::OnEnter, this);
     Bind(wxEVT_MOUSE_CAPTURE_LOST, &CPictureButton::OnCaptureLost, this);
+    m_nQueryTooltipHandler = g_signal_connect(GetConnectWidget(), "query-tooltip",
+                                              G_CALLBACK(OnQueryTooltip), this);
+}
+
+CPictureButton::~CPictureButton()
+{
+    if (m_nQueryTooltipHandler != 0)
+        g_signal_handler_disconnect(GetConnectWidget(), m_nQueryTooltipHandler);
 }
 
 void CPictureButton::SetPictures(EPicture eUp, EPicture ePressed, std::optional<EPicture> eDisabled)
@@ -40,8 +64,18 @@ void CPictureButton::SetPictures(EPicture eUp, EPicture ePressed, std::optional<
 void CPictureButton::SetToolTipSource(std::function<wxString()> fnText)
 {
     m_fnToolTip = std::move(fnText);
-    if (m_fnToolTip)
-        SetToolTip(m_fnToolTip());
+    RefreshToolTip();
+}
+
+void CPictureButton::RefreshToolTip()
+{
+    if (!m_fnToolTip)
+        return;
+    // Only a changed text is handed to GTK: a new text makes GTK ask for the
+    // tooltip once more.
+    const wxString text = m_fnToolTip();
+    if (GetToolTip() == nullptr || GetToolTipText() != text)
+        SetToolTip(text);
 }
 
 EPicture CPictureButton::GetShownPicture() const
@@ -71,8 +105,7 @@ void CPictureButton::DoEnable(bool bEnable)
     if (!bEnable && m_bTracking)
         EndPress();
     // A disabled button gets no mouse-enter to refresh its tooltip with.
-    if (m_fnToolTip)
-        SetToolTip(m_fnToolTip());
+    RefreshToolTip();
     Refresh();
 }
 
@@ -132,8 +165,7 @@ void CPictureButton::OnLeftUp(wxMouseEvent& event)
 void CPictureButton::OnEnter(wxMouseEvent& event)
 {
     event.Skip();
-    if (m_fnToolTip)
-        SetToolTip(m_fnToolTip());
+    RefreshToolTip();
 }
 
 void CPictureButton::OnCaptureLost(wxMouseCaptureLostEvent& /*event*/)

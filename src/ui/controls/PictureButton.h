@@ -11,8 +11,11 @@
 // clicking it leaves the focus on the pane the user works in.
 //
 // Tooltips: with SetToolTipSource the tooltip text is fetched anew every time
-// the mouse enters the button, so it always shows the current language and
-// state.
+// the mouse enters the button and every time GTK is about to show the
+// tooltip, so it always shows the current language and state. The mouse
+// entering is not enough: a disabled button hears of no mouse, and when a
+// modal dialog (such as Preference, which changes the language) closes, the
+// button under the mouse is not told that the mouse is there again.
 #pragma once
 
 #include <wx/bmpbndl.h>
@@ -34,6 +37,7 @@ public:
     // pressed and optional disabled pictures.
     CPictureButton(wxWindow* pParent, wxWindowID nId, const wxRect& rc, EPicture eUp,
                    EPicture ePressed, std::optional<EPicture> eDisabled = std::nullopt);
+    ~CPictureButton() override;
 
     // Replaces the pictures and repaints.
     void SetPictures(EPicture eUp, EPicture ePressed,
@@ -67,6 +71,13 @@ private:
     void OnCaptureLost(wxMouseCaptureLostEvent& event);
     void EndPress();
 
+public:
+    // Sets the tooltip from the source when its text has changed (also what
+    // GTK's tooltip query does before it shows the tooltip).
+    void RefreshToolTip();
+
+private:
+
     EPicture m_eUp;
     EPicture m_ePressed;
     std::optional<EPicture> m_eDisabled;
@@ -76,6 +87,7 @@ private:
     std::function<wxString()> m_fnToolTip;
     bool m_bTracking = false;  // the left button went down on the button and is held
     bool m_bInside = false;    // ... and the mouse is over the button
+    unsigned long m_nQueryTooltipHandler = 0;  // GTK's "query-tooltip" connection
 };
 
 // The four buttons of a pane toolbar (host or device), made in pParent: new

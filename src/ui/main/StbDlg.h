@@ -147,7 +147,8 @@ public:
     void EnableMenuCommand(int nId, bool bEnable);
 
     // Places every existing child by ComputeMainLayout for the panel's
-    // current client size.
+    // current client size. A child whose rectangle is empty there (a panel
+    // smaller than the window's minimum) is hidden until it has room again.
     void ApplyLayout(bool bStartup);
 
     // Creates the two columns of both panes with the catalogue's captions.
@@ -155,6 +156,11 @@ public:
     // Sets the column captions of both panes from the catalogue again.
     void UpdateColumnCaptions();
 
+    // Gives one child its rectangle, or hides it while the rectangle is
+    // empty (PlaceChild shows it again once it is not).
+    void PlaceChild(wxWindow* pWindow, const wxRect& rc);
+    // The children PlaceChild hid for want of room.
+    std::vector<wxWindow*> m_vecHiddenByLayout;
     // --- Connection (StbDlgConnection.cpp) ---
 
     // Ends an open receiver connection: EndComm and Close, empties the device

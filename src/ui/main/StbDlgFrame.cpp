@@ -126,6 +126,13 @@ void CStbDlg::CreateStatusBar()
     // Part 0 ends 300 pixels before the right edge, part 1 150 pixels before;
     // the parts keep these widths when the window is resized, part 2 takes
     // the rest.
+    // wx shows a frame late under a window manager that reports its border
+    // sizes, and realises it 2 x 1 pixels large until then; showing it at
+    // that size gives the menu bar no room (a GTK critical) and the layout a
+    // panel of almost nothing. Shown at once, the frame keeps its client size
+    // and takes the border on top.
+    m_deferShow = false;
+
     const int w = m_statusBar->GetClientSize().x;
     const int aWidths[3] = {std::max(w - 300, 60), 150, -1};
     m_statusBar->SetFieldsCount(3, aWidths);
@@ -225,7 +232,7 @@ void CStbDlg::ApplyLayout(bool bStartup)
     for (const auto& [pWindow, pRect] : aPlaces)
     {
         if (pWindow != nullptr)
-            pWindow->SetSize(*pRect);
+            PlaceChild(pWindow, *pRect);
     }
     SetSplitterRanges();
     m_panel->Refresh();
@@ -254,3 +261,29 @@ void CStbDlg::OnDestroy()
     m_timerPoll.Stop();
     CloseReceiver();
 }
+void CStbDlg::PlaceChild(wxWindow* pWindow, const wxRect& rc)
+{
+    // GTK takes no size below zero, and a control squeezed to nothing draws
+    // nothing useful: a child with no room at this size is hidden, at its
+    // place, until a later layout gives it room again.
+    const auto itHidden = std::find(m_vecHiddenByLayout.begin(), m_vecHiddenByLayout.end(), pWindow);
+    if (rc.width < 1 || rc.height < 1)
+    {
+        if (itHidden == m_vecHiddenByLayout.end())
+        {
+            if (!pWindow->IsShown())
+                return;  // hidden by someone else: left to them
+            pWindow->Hide();
+            m_vecHiddenByLayout.push_back(pWindow);
+        }
+        pWindow->SetSize(rc.x, rc.y, std::max(rc.width, 1), std::max(rc.height, 1));
+        return;
+    }
+    pWindow->SetSize(rc);
+    if (itHidden != m_vecHiddenByLayout.end())
+    {
+        m_vecHiddenByLayout.erase(itHidden);
+        pWindow->Show();
+    }
+}
+

@@ -1,0 +1,172 @@
+// GTK's warnings and criticals: the test program fails a test during which
+// any is logged, and the main window logs none on start-up, on resizing down
+// to its minimum size, on splitter drags to their limits and on a language
+// change.
+#include "UiTestSupport.h"
+
+#include <gtest/gtest-spi.h>
+
+#include <gtk/gtk.h>
+
+#include <wx/choice.h>
+#include <wx/frame.h>
+#include <wx/listbox.h>
+#include <wx/panel.h>
+#include <wx/statusbr.h>
+#include <wx/textctrl.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Catalogue.h"
+#include "PreferenceDlg.h"
+#include "StbDlg.h"
+
+namespace
+{
+
+// What was logged since the last look, joined for a failure message.
+std::string Joined(const std::vector<std::string>& vecMessages)
+{
+    std::string str;
+    for (const std::string& strMessage : vecMessages)
+        str += strMessage + "\n";
+    return str;
+}
+
+TEST(GtkWarningsRecorder, RealWarningsAndCriticalsFailTheTestOthersDoNot)
+{
+    auto pFrame = new wxFrame(nullptr, wxID_ANY, "recorder");
+    GtkWidget* pWidget = GTK_WIDGET(pFrame->GetHandle());
+    ASSERT_TRUE(TakeGtkWarnings().empty());
+
+    // A critical from GTK itself, of the kind a negative size gives.
+    gtk_widget_set_size_request(pWidget, -5, 10);
+    EXPECT_NONFATAL_FAILURE(ReportGtkWarnings(), "Gtk-CRITICAL: gtk_widget_set_size_request");
+    // A warning from GObject: a property the widget does not have.
+    g_object_set(pWidget, "no-such-property", 1, nullptr);
+    EXPECT_NONFATAL_FAILURE(ReportGtkWarnings(), "GLib-GObject-WARNING");
+    // Messages below a warning are only printed.
+    g_message("a message is no fault");
+    g_info("nor is information");
+    EXPECT_TRUE(TakeGtkWarnings().empty());
+
+    pFrame->Destroy();
+    wxTheApp->ProcessIdle();
+}
+
+class MainWindowGtkLogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_nLanguage = LANGUAGE_ENGLISH;
+        BuildCatalogue();
+        m_pDlg = new CStbDlg();
+        m_pDlg->Show();
+        ServeEvents();
+    }
+    void TearDown() override
+    {
+        m_pDlg->Close(true);
+        wxTheApp->ProcessIdle();
+        g_nLanguage = LANGUAGE_ENGLISH;
+        BuildCatalogue();
+    }
+
+    // Resizes the frame and waits until the panel has taken the new size.
+    void ResizeTo(const wxSize& size)
+    {
+        const wxSize before = m_pDlg->m_panel->GetClientSize();
+        m_pDlg->SetSize(size);
+        ServeEventsUntil([&] { return m_pDlg->m_panel->GetClientSize() != before; }, 2000);
+        ServeEvents();
+    }
+
+    // Drags a bar to one of its limits, as a drop there does.
+    static void DragToLimit(CSplitterBar* pBar, bool bMaximum)
+    {
+        const int nTo = bMaximum ? pBar->GetMaximum() : pBar->GetMinimum();
+        const int nDelta = nTo - pBar->GetCentre();
+        pBar->MoveCentreTo(nTo, nTo);
+        pBar->NotifyMoved(nDelta);
+    }
+
+    CStbDlg* m_pDlg = nullptr;
+};
+
+TEST_F(MainWindowGtkLogTest, StartResizeToTheMinimumDragsAndLanguageChangesLogNothing)
+{
+    EXPECT_EQ(Joined(TakeGtkWarnings()), "") << "start-up";
+
+    // Down in steps to the minimum size, and a request below it, which the
+    // minimum stops.
+    for (const wxSize& size : {wxSize(1000, 760), wxSize(800, 620), wxSize(760, 530),
+                               wxSize(MAIN_MIN_WIDTH, MAIN_MIN_HEIGHT), wxSize(400, 300)})
+    {
+        ResizeTo(size);
+        EXPECT_EQ(Joined(TakeGtkWarnings()), "") << "resized to " << size.x << " x " << size.y;
+    }
+    EXPECT_EQ(m_pDlg->GetSize(), wxSize(MAIN_MIN_WIDTH, MAIN_MIN_HEIGHT));
+
+    // At the minimum size every bar to both of its limits: the status bar
+    // down to the bottom leaves the status list no height at all.
+    for (CSplitterBar* pBar : {m_pDlg->m_splitLeft, m_pDlg->m_splitRight, m_pDlg->m_splitStatus})
+    {
+        for (bool bMaximum : {true, false})
+        {
+            DragToLimit(pBar, bMaximum);
+            ServeEvents();
+            EXPECT_EQ(Joined(TakeGtkWarnings()), "")
+                << "bar " << pBar->GetId() << (bMaximum ? " to its maximum" : " to its minimum");
+        }
+    }
+
+    // The language changes as the Preference dialog's OK changes it.
+    for (int nLanguage : {LANGUAGE_KOREAN, LANGUAGE_GERMAN, LANGUAGE_ENGLISH})
+    {
+        {
+            CPreferenceDlg dlg(m_pDlg);
+            dlg.m_comboLanguage->SetSelection(nLanguage);
+            dlg.ApplySettings();
+        }
+        ServeEvents();
+        EXPECT_EQ(g_nLanguage, nLanguage);
+        EXPECT_EQ(Joined(TakeGtkWarnings()), "") << "language " << nLanguage;
+    }
+
+    ResizeTo(wxSize(MAIN_START_WIDTH, MAIN_START_HEIGHT));
+    EXPECT_EQ(Joined(TakeGtkWarnings()), "") << "back to the start size";
+}
+
+TEST_F(MainWindowGtkLogTest, ChildrenWithoutRoomAreHiddenAndComeBackWithIt)
+{
+    // The frame never gets this small, but its panel can for a moment while
+    // the window system sets the window up.
+    m_pDlg->m_panel->SetSize(wxSize(40, 30));
+    ServeEvents();
+    EXPECT_EQ(Joined(TakeGtkWarnings()), "");
+    // ComputeMainLayout gives both a negative size there.
+    EXPECT_FALSE(m_pDlg->m_listStatus->IsShown());
+    EXPECT_FALSE(m_pDlg->m_editHostPath->IsShown());
+    EXPECT_TRUE(m_pDlg->m_dlgTopTool->IsShown());
+
+    m_pDlg->m_panel->SetSize(m_pDlg->GetClientSize());
+    ServeEvents();
+    EXPECT_EQ(Joined(TakeGtkWarnings()), "");
+    const wxSize size = m_pDlg->m_panel->GetClientSize();
+    const MainLayout l = ComputeMainLayout(size.x, size.y, false);
+    const std::vector<std::pair<wxWindow*, wxRect>> vecPlaced = {
+        {m_pDlg->m_listStatus, l.rcStatusList},
+        {m_pDlg->m_editHostPath, l.rcHostPath},
+        {m_pDlg->m_statusBar, l.rcStatusBar},
+    };
+    for (const auto& [pWindow, rc] : vecPlaced)
+    {
+        EXPECT_TRUE(pWindow->IsShown()) << pWindow->GetId();
+        EXPECT_EQ(pWindow->GetRect(), rc) << pWindow->GetId();
+    }
+    EXPECT_TRUE(m_pDlg->m_vecHiddenByLayout.empty());
+}
+
+}  // namespace
