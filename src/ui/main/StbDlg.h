@@ -150,17 +150,17 @@ public:
     // current client size. A child whose rectangle is empty there (a panel
     // smaller than the window's minimum) is hidden until it has room again.
     void ApplyLayout(bool bStartup);
+    // Gives one child its rectangle, or hides it while the rectangle is
+    // empty (PlaceChild shows it again once it is not).
+    void PlaceChild(wxWindow* pWindow, const wxRect& rc);
+    // The children PlaceChild hid for want of room.
+    std::vector<wxWindow*> m_vecHiddenByLayout;
 
     // Creates the two columns of both panes with the catalogue's captions.
     void InitListColumns();
     // Sets the column captions of both panes from the catalogue again.
     void UpdateColumnCaptions();
 
-    // Gives one child its rectangle, or hides it while the rectangle is
-    // empty (PlaceChild shows it again once it is not).
-    void PlaceChild(wxWindow* pWindow, const wxRect& rc);
-    // The children PlaceChild hid for want of room.
-    std::vector<wxWindow*> m_vecHiddenByLayout;
     // --- Connection (StbDlgConnection.cpp) ---
 
     // Ends an open receiver connection: EndComm and Close, empties the device
