@@ -158,7 +158,9 @@ bool CStbApp::OnInit()
     // A second instance's restart asks this one to end with SIGTERM: the
     // running transfer ends cleanly first.
     InstallTerminateHandler();
-    auto pDlg = new CStbDlg();
+    // The window comes back where the last run left it.
+    const WindowMemory memory = LoadWindowMemory();
+    auto pDlg = new CStbDlg(&memory);
     SetTopWindow(pDlg);
     pDlg->Show();
     return true;

@@ -4,7 +4,8 @@
 // builds the message catalogue, applies the single-instance rule, creates the
 // one receiver link (g_pReceiver) and opens the main window; the program ends
 // when the main window closes. At exit the link is deleted and both settings
-// are written back.
+// are written back. The main window opens as the last run left it (place,
+// splitters, folders) and remembers that itself when it closes.
 //
 // Command line: --emulate DIR serves the folder DIR as the receiver's disk
 // through the emulated receiver; --usb (the default) talks to the real

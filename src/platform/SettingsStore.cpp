@@ -262,6 +262,19 @@ std::string FormatDwordLine(const std::string& strName, std::uint32_t nValue)
     return str;
 }
 
+// A string value: quoted as it stands when it fits on one line, else as the
+// bytes of a REG_SZ with its terminator (hex(1):...), which holds any byte.
+std::string FormatStringLine(const std::string& strName, const std::string& strValue)
+{
+    std::string str = strName.empty() ? std::string("@") : Quote(strName);
+    if (strValue.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos)
+        return str + "=" + Quote(strValue);
+    str += "=hex(1):";
+    for (unsigned char c : strValue)
+        str += HexByte(c) + ",";
+    return str + "00";
+}
+
 class CSettingsDocument
 {
 public:
@@ -371,7 +384,14 @@ public:
     static void SetDword(SettingsSection& section, const std::string& strName,
                          std::uint32_t nValue)
     {
-        SettingsLine line = ParseLine(FormatDwordLine(strName, nValue));
+        SetLine(section, strName, FormatDwordLine(strName, nValue));
+    }
+
+    // Replaces the value's line, or adds it after the key's last value.
+    static void SetLine(SettingsSection& section, const std::string& strName,
+                        const std::string& strText)
+    {
+        SettingsLine line = ParseLine(strText);
         if (SettingsLine* pOld = FindValue(section, strName))
         {
             *pOld = std::move(line);
@@ -643,5 +663,65 @@ int WriteSettingDword(std::uint32_t nRoot, const char* pSubKey, const char* pVal
         pSection = &doc.AddKey(*strKey);
     CSettingsDocument::SetDword(*pSection, pValueName ? pValueName : "",
                                 static_cast<std::uint32_t>(nValue));
+    return SaveDocument(strPath, doc) ? 1 : 0;
+}
+
+bool ReadSettingValue(std::uint32_t nRoot, const char* pSubKey, const char* pValueName,
+                      std::uint32_t& nType, std::vector<unsigned char>& vecData)
+{
+    if (pSubKey == nullptr || !ValidValueName(pValueName))
+        return false;
+    const std::optional<std::string> strKey = KeyPath(nRoot, pSubKey);
+    if (!strKey)
+        return false;
+
+    std::lock_guard lock(g_mutexSettings);
+    CSettingsDocument doc;
+    if (LoadDocument(SettingsFilePath(), doc) != ELoad::Loaded)
+        return false;
+    SettingsSection* pSection = doc.FindKey(*strKey);
+    if (pSection == nullptr)
+        return false;
+    const SettingsLine* pLine =
+        CSettingsDocument::FindValue(*pSection, pValueName ? pValueName : "");
+    if (pLine == nullptr || !pLine->bValid)
+        return false;
+    nType = pLine->nType;
+    vecData = pLine->vecData;
+    return true;
+}
+
+int WriteSettingValues(std::uint32_t nRoot, const char* pSubKey,
+                       const std::vector<SettingValue>& vecValues)
+{
+    if (pSubKey == nullptr)
+        return 0;
+    for (const SettingValue& value : vecValues)
+    {
+        if (!ValidValueName(value.strName.c_str()) || (value.nType != REG_DWORD && value.nType != REG_SZ))
+            return 0;
+    }
+    const std::optional<std::string> strKey = KeyPath(nRoot, pSubKey);
+    if (!strKey)
+        return 0;
+
+    std::lock_guard lock(g_mutexSettings);
+    const std::string strPath = SettingsFilePath();
+    CSettingsDocument doc;
+    if (LoadDocument(strPath, doc) == ELoad::Failed)
+        return 0; // never overwrite a file we could not read
+
+    SettingsSection* pSection = doc.FindKey(*strKey);
+    if (pSection == nullptr)
+        pSection = &doc.AddKey(*strKey);
+    for (const SettingValue& value : vecValues)
+    {
+        if (value.nType == REG_DWORD)
+            CSettingsDocument::SetDword(*pSection, value.strName,
+                                        static_cast<std::uint32_t>(value.nDword));
+        else
+            CSettingsDocument::SetLine(*pSection, value.strName,
+                                       FormatStringLine(value.strName, value.strText));
+    }
     return SaveDocument(strPath, doc) ? 1 : 0;
 }

@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Predefined root keys. Any other root value is treated as
 // HKEY_LOCAL_MACHINE.
@@ -73,3 +74,28 @@ std::int32_t ReadSettingDword(std::uint32_t nRoot, const char* pSubKey, const ch
 // sub-key path is null or the file cannot be read or written.
 int WriteSettingDword(std::uint32_t nRoot, const char* pSubKey, const char* pValueName,
                       std::int32_t nValue);
+
+// Reads a value's stored type (REG_DWORD, REG_SZ, REG_BINARY or the number of
+// hex(n):) and its whole data (a string's bytes end with its terminating
+// NUL). False when the sub-key path is null, the file cannot be read, or the
+// key or value is missing or cannot be parsed; a missing value is told apart
+// from any number it could hold.
+bool ReadSettingValue(std::uint32_t nRoot, const char* pSubKey, const char* pValueName,
+                      std::uint32_t& nType, std::vector<unsigned char>& vecData);
+
+// One value of WriteSettingValues: a dword (nDword) or a string (strText,
+// any bytes; one that would not fit on one quoted line is stored as the
+// bytes of a REG_SZ). An empty name is the key's default value.
+struct SettingValue {
+    std::string strName;
+    std::uint32_t nType = REG_DWORD;  // REG_DWORD or REG_SZ
+    std::int32_t nDword = 0;
+    std::string strText;
+};
+
+// Stores several values of one key in one replacement of the file, so that
+// they are all written or none is, keeping every other key and value.
+// Returns 1 on success, 0 when the sub-key path is null, a value has another
+// type or a name with a line break, or the file cannot be read or written.
+int WriteSettingValues(std::uint32_t nRoot, const char* pSubKey,
+                       const std::vector<SettingValue>& vecValues);

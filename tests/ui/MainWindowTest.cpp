@@ -165,10 +165,11 @@ TEST_F(MainWindowTest, PanesHaveNameAndSizeColumns)
         col.SetMask(wxLIST_MASK_TEXT | wxLIST_MASK_WIDTH);
         ASSERT_TRUE(pList->GetColumn(PANE_COL_NAME, col));
         EXPECT_EQ(col.GetText(), "Name");
-        EXPECT_EQ(col.GetWidth(), 240);
+        // The Name column takes what the Size column leaves.
+        EXPECT_EQ(col.GetWidth(), pList->GetClientSize().x - pList->GetColumnWidth(PANE_COL_SIZE));
         ASSERT_TRUE(pList->GetColumn(PANE_COL_SIZE, col));
         EXPECT_EQ(col.GetText().utf8_string(), "Größe");
-        EXPECT_EQ(col.GetWidth(), 60);
+        EXPECT_GT(col.GetWidth(), 0);
     }
     EXPECT_EQ(pDlg->m_listHost->GetId(), 1003);
     EXPECT_EQ(pDlg->m_listDevice->GetId(), 1006);

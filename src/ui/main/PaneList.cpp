@@ -1,7 +1,10 @@
 #include "PaneList.h"
 
 #include <wx/imaglist.h>
+#include <wx/settings.h>
 
+#include <algorithm>
+#include <array>
 #include <utility>
 
 #include "../Pictures.h"
@@ -19,6 +22,99 @@ CPaneList::CPaneList(wxWindow* pParent, wxWindowID nId)
                  wxLC_REPORT | wxLC_VIRTUAL | wxBORDER_THEME)
 {
     AssignImageList(CreatePaneImageList(), wxIMAGE_LIST_SMALL);
+    Bind(wxEVT_SIZE, &CPaneList::OnSize, this);
+    Bind(wxEVT_IDLE, &CPaneList::OnIdle, this);
+}
+
+void CPaneList::OnSize(wxSizeEvent& event)
+{
+    event.Skip();
+    FitNameColumn();
+}
+
+void CPaneList::OnIdle(wxIdleEvent& event)
+{
+    event.Skip();
+    FitNameColumn();
+}
+
+int CPaneList::SizeColumnWidth() const
+{
+    // The sizes are digits and "KB": the width of each digit, measured once,
+    // finds the widest text without measuring every row (a folder may hold
+    // many thousands); that text is then measured whole.
+    std::array<int, 10> aDigit{};
+    for (int i = 0; i < 10; ++i)
+        aDigit[static_cast<size_t>(i)] = GetTextExtent(wxString(static_cast<char>('0' + i))).x;
+    int nWidest = 0;
+    const PaneRow* pWidest = nullptr;
+    for (const PaneRow& row : m_vecRows)
+    {
+        if (row.bFolder)
+            continue;
+        int nWidth = 0;
+        for (char c : SizeText(row))
+            nWidth += c >= '0' && c <= '9' ? aDigit[static_cast<size_t>(c - '0')] : 0;
+        if (pWidest == nullptr || nWidth > nWidest)
+        {
+            nWidest = nWidth;
+            pWidest = &row;
+        }
+    }
+    int nNeeded = 0;
+    if (pWidest != nullptr)
+    {
+        const wxString text = wxString::FromUTF8(SizeText(*pWidest));
+        const int nDigits = nWidest + GetTextExtent("KB").x;
+        nNeeded = std::max(GetTextExtent(text).x, nDigits) + PANE_CELL_MARGIN;
+    }
+    // The header draws its caption in the GUI font, which may differ from
+    // the rows' font.
+    if (GetColumnCount() > PANE_COL_SIZE)
+    {
+        wxListItem item;
+        item.SetMask(wxLIST_MASK_TEXT);
+        GetColumn(PANE_COL_SIZE, item);
+        const wxFont fontHeader = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+        int nCaption = 0;
+        GetTextExtent(item.GetText(), &nCaption, nullptr, nullptr, nullptr, &fontHeader);
+        nCaption = std::max(nCaption, GetTextExtent(item.GetText()).x);
+        nNeeded = std::max(nNeeded, nCaption + PANE_CAPTION_MARGIN);
+    }
+    return std::max(nNeeded, 1);
+}
+
+void CPaneList::FitColumns()
+{
+    if (GetColumnCount() <= PANE_COL_SIZE)
+        return;
+    m_nSizeColumnWidth = SizeColumnWidth();
+    FitNameColumn();
+}
+
+void CPaneList::FitNameColumn()
+{
+    if (m_bFitting || m_nSizeColumnWidth <= 0 || GetColumnCount() <= PANE_COL_SIZE)
+        return;
+    // Setting a width can show or hide a scroll bar, which changes the inside
+    // width and comes back here as a size event: the next idle time fits
+    // the width it leaves.
+    m_bFitting = true;
+    if (GetColumnWidth(PANE_COL_SIZE) != m_nSizeColumnWidth)
+        SetColumnWidth(PANE_COL_SIZE, m_nSizeColumnWidth);
+    const int nName = std::max(GetClientSize().x - m_nSizeColumnWidth, 1);
+    if (GetColumnWidth(PANE_COL_NAME) != nName)
+        SetColumnWidth(PANE_COL_NAME, nName);
+    m_bFitting = false;
+}
+
+void CPaneList::ShowSortOrder(bool bBySize, bool bAscending)
+{
+    if (GetColumnCount() <= PANE_COL_SIZE)
+        return;
+    const int nColumn = bBySize ? PANE_COL_SIZE : PANE_COL_NAME;
+    if (GetSortIndicator() != nColumn || IsAscendingSortIndicator() != bAscending)
+        ShowSortIndicator(nColumn, bAscending);
 }
 
 void CPaneList::SetRows(std::vector<PaneRow> vecRows)
@@ -31,6 +127,7 @@ void CPaneList::SetRows(std::vector<PaneRow> vecRows)
     SetItemCount(RowCount());
     if (!m_vecRows.empty())
         EnsureVisible(0);
+    FitColumns();
     Refresh();
 }
 
@@ -46,6 +143,7 @@ long CPaneList::InsertRow(long nIndex, PaneRow row)
         nIndex = RowCount();
     m_vecRows.insert(m_vecRows.begin() + nIndex, std::move(row));
     SetItemCount(RowCount());
+    FitColumns();
     Refresh();
     return nIndex;
 }

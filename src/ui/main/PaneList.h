@@ -23,13 +23,19 @@ enum : int {
     PANE_IMAGE_FILE = 1,
 };
 
-// Columns of both panes.
+// Columns of both panes. The widths are the columns' first widths; the pane
+// fits them to its width and rows (CPaneList::FitColumns).
 enum : int {
     PANE_COL_NAME = 0,
     PANE_COL_SIZE = 1,
 };
 constexpr int PANE_COL_NAME_WIDTH = 240;
 constexpr int PANE_COL_SIZE_WIDTH = 60;
+// A cell's text is drawn whole only when it is this much narrower than its
+// column (the list's own margins); a caption needs room for the header's
+// margins and the sort arrow besides.
+constexpr int PANE_CELL_MARGIN = 8;
+constexpr int PANE_CAPTION_MARGIN = 28;
 
 // One row of a pane.
 struct PaneRow {
@@ -88,11 +94,34 @@ public:
     // Marks the pane as the receiver's: its names are receiver bytes.
     void SetReceiverNames(bool bReceiver) { m_bReceiverNames = bReceiver; }
 
+    // Column widths: the Size column as wide as its widest value (or its
+    // caption) needs in the pane's font, the Name column what the pane's
+    // inside width leaves (a vertical scroll bar, while one takes room, is
+    // not inside). Done on every change of its rows, and the Name column
+    // again whenever the inside width has changed (on a size event or, as a
+    // scroll bar that comes or goes does not always send one, when the pane
+    // is next idle); call it again after a caption or the font changed. No
+    // width goes below 1.
+    void FitColumns();
+    // The width the Size column needs for the rows now held and its caption.
+    int SizeColumnWidth() const;
+    // Shows the order of the last listing in the header: an arrow in the
+    // Size column's header (bBySize) or the Name column's, up for ascending.
+    void ShowSortOrder(bool bBySize, bool bAscending);
+
 protected:
     wxString OnGetItemText(long nItem, long nColumn) const override;
     int OnGetItemImage(long nItem) const override;
 
 private:
+    void OnSize(wxSizeEvent& event);
+    void OnIdle(wxIdleEvent& event);
+    // Sets the widths: the Size column's as last measured, the Name column
+    // the rest of the inside width.
+    void FitNameColumn();
+
     std::vector<PaneRow> m_vecRows;
     bool m_bReceiverNames = false;
+    bool m_bFitting = false;     // FitNameColumn is running (its own size changes)
+    int m_nSizeColumnWidth = 0;  // the Size column's width as last measured (0: not yet)
 };

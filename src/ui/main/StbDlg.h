@@ -45,6 +45,7 @@ class wxKeyEvent;
 class wxListEvent;
 class wxMenu;
 struct DirEntry;
+struct WindowMemory;
 
 // Control ids of the main window's children.
 enum : int {
@@ -119,8 +120,10 @@ MainLayout ComputeMainLayout(int W, int H, bool bStartup);
 class CStbDlg : public wxFrame {
 public:
     // Creates the window with all its children, hidden; Show() it to run it.
-    // Sets g_pMainDlg.
-    CStbDlg();
+    // Sets g_pMainDlg. With pMemory the window comes back as a previous run
+    // left it (RestorePlace, MoveSplittersBy, the PC folder at once and the
+    // receiver folder after the next Connect); without, it starts as new.
+    explicit CStbDlg(const WindowMemory* pMemory = nullptr);
     ~CStbDlg() override;
 
     // --- Status messages (StbDlgStatus.cpp) ---
@@ -160,6 +163,42 @@ public:
     void InitListColumns();
     // Sets the column captions of both panes from the catalogue again.
     void UpdateColumnCaptions();
+
+    // --- Window memory (StbDlgMemory.cpp) ---
+
+    // What the window remembers when it closes: its place and size (the
+    // frame's outer rectangle), whether it is maximised, how far the
+    // splitter bars stand from their layout places, the PC pane's folder and
+    // the receiver pane's last folder (also after a disconnect).
+    WindowMemory RememberWindow() const;
+    // Start-up: the remembered place and size, fitted onto the display the
+    // window was on (or the first), never below the minimum size.
+    void RestorePlace(const WindowMemory& memory);
+    // Moves the upright bars nCentre pixels right and the status bar nStatus
+    // pixels down, as drags there would (OnLeftSplitterMoved,
+    // OnStatusSplitterMoved), within their drag limits; the status list
+    // keeps at least one pixel. A later resize lays every child out afresh,
+    // as after a drag.
+    void MoveSplittersBy(int nCentre, int nStatus);
+    // After Connect listed "/": the first time, enters the receiver folder
+    // remembered from the last run and lists it; a folder the receiver
+    // refuses leaves the pane at "/".
+    void RestoreDeviceFolder();
+    // rcWanted fitted onto the display area rcArea: at least sizeMin, no
+    // larger than the area (unless sizeMin is), and moved wholly inside it.
+    static wxRect FitWindowRect(const wxRect& rcWanted, const wxRect& rcArea,
+                                const wxSize& sizeMin);
+    // The PC folder the window starts in (empty: the home folder).
+    std::string m_strStartHostFolder;
+    // The receiver folder that the next Connect enters (empty: none).
+    std::string m_strPendingDeviceFolder;
+    // The receiver pane's last folder, kept over a disconnect.
+    std::string m_strLastDevicePath;
+    // Splitter distances waiting for the first resize of a window restored
+    // maximised (the maximising resize would undo them).
+    bool m_bSplittersPending = false;
+    int m_nPendingCentreSplitter = 0;
+    int m_nPendingStatusSplitter = 0;
 
     // --- Connection (StbDlgConnection.cpp) ---
 

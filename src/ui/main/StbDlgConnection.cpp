@@ -176,6 +176,8 @@ void CStbDlg::OnConnect(wxCommandEvent& /*event*/)
     ShowDiskInfo();
     m_timerPoll.Start(TIMER_POLL_PERIOD_MS);
     ShowConnectState(true);
+    // The first Connect goes on into the receiver folder of the last run.
+    RestoreDeviceFolder();
 }
 
 void CStbDlg::OnDisconnect(wxCommandEvent& /*event*/)

@@ -13,8 +13,10 @@
 #include "../AppIcon.h"
 #include "../CommandIds.h"
 #include "../TextConv.h"
+#include "AppSettings.h"
 #include "Catalogue.h"
 #include "DriveCombo.h"
+#include "HostFileOps.h"
 
 CStbDlg* g_pMainDlg = nullptr;
 std::mutex g_csTransfer;
@@ -53,7 +55,7 @@ MainLayout ComputeMainLayout(int W, int H, bool bStartup)
     return l;
 }
 
-CStbDlg::CStbDlg()
+CStbDlg::CStbDlg(const WindowMemory* pMemory)
     : wxFrame(nullptr, wxID_ANY, wxString::FromUTF8(MSG_APP_TITLE), wxDefaultPosition,
               wxSize(MAIN_START_WIDTH, MAIN_START_HEIGHT)),
       m_timerPoll(this, TIMER_POLL),
@@ -73,6 +75,15 @@ CStbDlg::CStbDlg()
     m_panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
     SetSize(MAIN_START_WIDTH, MAIN_START_HEIGHT);
     Centre();
+    if (pMemory != nullptr)
+    {
+        RestorePlace(*pMemory);
+        // A folder that has gone since starts the window in the home folder.
+        if (pMemory->strHostFolder.starts_with('/') && IsHostFolder(pMemory->strHostFolder))
+            m_strStartHostFolder = pMemory->strHostFolder;
+        m_strPendingDeviceFolder = pMemory->strDeviceFolder;
+        m_strLastDevicePath = pMemory->strDeviceFolder;
+    }
     m_panel->SetSize(GetClientSize());
     m_panel->Bind(wxEVT_SIZE, &CStbDlg::OnPanelSize, this);
 
@@ -90,6 +101,18 @@ CStbDlg::CStbDlg()
     CreateStatusBar();
     ApplyLayout(true);
     SetTitle(wxString::FromUTF8(MSG_APP_TITLE));
+    if (pMemory != nullptr)
+    {
+        MoveSplittersBy(pMemory->nCentreSplitter, pMemory->nStatusSplitter);
+        if (pMemory->bMaximized)
+        {
+            // The bars move again once the window has its maximised size.
+            m_bSplittersPending = true;
+            m_nPendingCentreSplitter = pMemory->nCentreSplitter;
+            m_nPendingStatusSplitter = pMemory->nStatusSplitter;
+            Maximize();
+        }
+    }
 }
 
 CStbDlg::~CStbDlg()
@@ -188,6 +211,7 @@ void CStbDlg::InitListColumns()
                             PANE_COL_NAME_WIDTH);
         pList->InsertColumn(PANE_COL_SIZE, wxString::FromUTF8(MSG_COL_SIZE), wxLIST_FORMAT_LEFT,
                             PANE_COL_SIZE_WIDTH);
+        pList->FitColumns();
     }
 }
 
@@ -203,6 +227,7 @@ void CStbDlg::UpdateColumnCaptions()
             item.SetText(wxString::FromUTF8(*pText));
             pList->SetColumn(nCol, item);
         }
+        pList->FitColumns();
     }
 }
 
@@ -246,12 +271,19 @@ void CStbDlg::OnPanelSize(wxSizeEvent& event)
     if (event.GetSize() == m_rcClient.GetSize())
         return;
     ApplyLayout(false);
+    if (m_bSplittersPending && IsMaximized())
+    {
+        m_bSplittersPending = false;
+        MoveSplittersBy(m_nPendingCentreSplitter, m_nPendingStatusSplitter);
+    }
 }
 
 void CStbDlg::OnCloseWindow(wxCloseEvent& /*event*/)
 {
     // The close box ends the program without a question; Exit asks first
-    // and then closes the same way.
+    // and then closes the same way. What the window remembers is taken
+    // before the connection ends and empties the receiver pane.
+    SaveWindowMemory(RememberWindow());
     OnDestroy();
     Destroy();
 }

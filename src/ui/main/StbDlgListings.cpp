@@ -68,10 +68,11 @@ void CStbDlg::InitListings()
     InitNavigation();
     // The program starts in the home folder (the drive combo selects its
     // item); without a known home, in the root.
+    // A window that remembers its last folder starts there instead.
     std::string strHome = HomeFolder();
     if (strHome.empty())
         strHome = "/";
-    RefreshHostList(strHome, 1, 0);
+    RefreshHostList(m_strStartHostFolder.empty() ? strHome : m_strStartHostFolder, 1, 0);
 }
 
 std::string CStbDlg::GetHostPath() const
@@ -94,6 +95,8 @@ void CStbDlg::SetHostPath(const std::string& strPath)
 void CStbDlg::SetDevicePath(const std::string& strPath)
 {
     m_strDevicePath = strPath;
+    if (!strPath.empty())
+        m_strLastDevicePath = strPath;
     if (m_editDevicePath != nullptr)
         m_editDevicePath->ChangeValue(DeviceToDisplay(strPath));
 }
@@ -125,6 +128,7 @@ int CStbDlg::RefreshHostList(std::string strPath, int bAscending, int bBySize)
 
     SetHostPath(strPath);
     m_listHost->SetRows(std::move(vecRows));
+    m_listHost->ShowSortOrder(bBySize != 0, bAscending != 0);
     return 1;
 }
 
@@ -160,6 +164,7 @@ int CStbDlg::RefreshDeviceList(std::string strPath, int bAscending, int bBySize)
     }
     SortPaneRows(vecRows, bAscending != 0, bBySize != 0);
     m_listDevice->SetRows(std::move(vecRows));
+    m_listDevice->ShowSortOrder(bBySize != 0, bAscending != 0);
     return 1;
 }
 
