@@ -151,6 +151,25 @@ TEST_F(MountTest, RemoveATree) {
     EXPECT_EQ(ReadAll(m_disk / "keep"), "keep");
 }
 
+TEST_F(MountTest, AttributesAndListingsFollowTheReceiver) {
+    WriteAll(m_disk / "Movies/news.ts", std::string(12345, 'n'));
+    m_listingAge = std::chrono::milliseconds(300);
+    Mount();
+    struct stat st {};
+    ASSERT_EQ(::stat(M("Movies/news.ts").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode, S_IFREG | 0644);
+    EXPECT_EQ(st.st_size, 12345);
+    EXPECT_EQ(st.st_uid, ::getuid());
+    EXPECT_EQ(st.st_mtim.tv_sec, 1700000000);  // the mount's time: the receiver keeps none
+    ASSERT_EQ(::stat(M("Movies").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode, S_IFDIR | 0755);
+    // The receiver records by itself: a listing older than its age is read again.
+    EXPECT_EQ(Output("ls " + Quote(M("Movies"))), "news.ts\n");
+    WriteAll(m_disk / "Movies/recorded.ts", "r");
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_EQ(Output("ls " + Quote(M("Movies"))), "news.ts\nrecorded.ts\n");
+}
+
 TEST_F(MountTest, DfShowsTheReceiversFreeAndTotalSpace) {
     // Whole gigabytes (the receiver's unit) are shown exactly; a rest below
     // one block is left out of the free space, never added.

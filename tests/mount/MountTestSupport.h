@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -85,6 +86,7 @@ protected:
         options.nTime = 1700000000;
         options.strSpoolDir = m_root.string();
         options.nReadAhead = nReadAhead;
+        options.listingAge = m_listingAge;
         m_pFs = std::make_unique<CReceiverFs>(m_link, options);
         m_pMount = std::make_unique<CFuseMount>(*m_pFs);
         ASSERT_EQ(m_pMount->Mount(m_mnt.string()), "");
@@ -140,6 +142,7 @@ protected:
     std::unique_ptr<CReceiverFs> m_pFs;
     std::unique_ptr<CFuseMount> m_pMount;
     std::thread m_loop;
+    std::chrono::milliseconds m_listingAge{2000};  // set before Mount
 };
 
 }  // namespace mounttest
