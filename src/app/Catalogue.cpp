@@ -90,6 +90,10 @@ std::string MSG_NO_ROOM_RECEIVER;
 std::string MSG_NO_ROOM_PC;
 std::string MSG_BTN_NO_TO_ALL;
 std::string MSG_JOB_SUMMARY;
+std::string MSG_DROP_NOT_CONNECTED;
+std::string MSG_DROP_BUSY;
+std::string MSG_DROP_NO_FILES;
+std::string MSG_DROP_SEVERAL_FOLDERS;
 std::string MSG_RECEIVER_LOST;
 std::string MSG_INIT_FAILED;
 std::string MSG_NAME_TOO_LONG;
@@ -496,6 +500,24 @@ const CatalogueRow g_aAddedCatalogue[] = {
      "Transfer done: %1 copied, %2 skipped, %3 failed, %4 in %5 (%6)",
      "Übertragung beendet: %1 kopiert, %2 übersprungen, %3 fehlgeschlagen, %4 in %5 (%6)",
      "전송 완료: %1개 복사, %2개 건너뜀, %3개 실패, %4, %5 (%6)"},
+    // Drag and drop onto the panes: why a drop did nothing, and a drop of
+    // files from several PC folders (%1 is their number).
+    {&MSG_DROP_NOT_CONNECTED,
+     "Not connected to the receiver; the drop was not copied",
+     "Keine Verbindung zum Receiver; das Abgelegte wurde nicht kopiert",
+     "STB에 연결되어 있지 않아 끌어 놓은 항목을 복사하지 않았습니다"},
+    {&MSG_DROP_BUSY,
+     "A transfer is running; the drop was not copied",
+     "Eine Übertragung läuft; das Abgelegte wurde nicht kopiert",
+     "전송 중이므로 끌어 놓은 항목을 복사하지 않았습니다"},
+    {&MSG_DROP_NO_FILES,
+     "The drop holds no files or folders of this PC",
+     "Das Abgelegte enthält keine Dateien oder Ordner dieses PCs",
+     "끌어 놓은 항목에 이 PC의 파일이나 폴더가 없습니다"},
+    {&MSG_DROP_SEVERAL_FOLDERS,
+     "The dropped files come from %1 PC folders; they are copied folder by folder",
+     "Die abgelegten Dateien stammen aus %1 PC-Ordnern; sie werden Ordner für Ordner kopiert",
+     "끌어 놓은 파일이 PC 폴더 %1개에서 왔으므로 폴더별로 복사합니다"},
 };
 
 // The menu bars. Each row is one entry; nDepth 0 starts a pop-up of the bar,

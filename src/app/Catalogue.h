@@ -117,6 +117,12 @@ extern std::string MSG_NO_ROOM_RECEIVER;
 extern std::string MSG_NO_ROOM_PC;
 extern std::string MSG_BTN_NO_TO_ALL;
 extern std::string MSG_JOB_SUMMARY;
+// Drag and drop onto the panes: why a drop did nothing, and a drop of files
+// from several PC folders.
+extern std::string MSG_DROP_NOT_CONNECTED;
+extern std::string MSG_DROP_BUSY;
+extern std::string MSG_DROP_NO_FILES;
+extern std::string MSG_DROP_SEVERAL_FOLDERS;
 
 // Receiver names in the receiver's character set: the Preference choice
 // and its values, and a name the set cannot hold.

@@ -11,6 +11,7 @@
 //   StbDlgStatus.cpp      status messages and Clear Status Message
 //   StbDlgConnection.cpp  the receiver connection
 //   StbDlgDrives.cpp      the drive combo
+//   StbDlgDragDrop.cpp    drag and drop between the panes and from the desktop
 //   StbDlgKeyboard.cpp    keys, the Tool menu's forwarding, Go to folder
 //   StbDlgContextMenu.cpp the panes' context menus
 #pragma once
@@ -23,11 +24,13 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "../CommandIds.h"
 #include "HostListing.h"
+#include "PaneDropTarget.h"
 #include "PaneList.h"
 #include "SplitterBar.h"
 #include "TopToolDlg.h"
@@ -401,6 +404,38 @@ public:
     std::vector<std::string> m_downloadBatch;
     // True while an Upload or Download job runs.
     bool m_bTransferRunning = false;
+
+    // --- Drag and drop (StbDlgDragDrop.cpp, controls/PaneDropTarget.cpp) ---
+
+    // Makes both panes drag sources and drop targets. Called once by the
+    // constructor.
+    void InitDragDrop();
+    // A drag starts on a pane (wxEVT_LIST_BEGIN_DRAG): its selected rows but
+    // ".." go, the host pane's also as file URIs for the desktop. A drop on
+    // a pane of this window is carried out once the drag has ended.
+    void OnPaneBeginDrag(bool bHost);
+    // Whether the pane eTarget takes a drop of pane data (bPaneData) or of
+    // files from the desktop: pane data from the other pane of this window,
+    // files on the device pane only.
+    bool AcceptsPaneDrop(EPaneSide eTarget, bool bPaneData) const;
+    // Carries out a drop, on the user-interface thread, after the drag:
+    //  - the host pane's selection onto the device pane is a Download, the
+    //    device pane's onto the host pane an Upload (the usual jobs, with
+    //    their questions and progress dialog); a pane's own selection onto
+    //    itself does nothing;
+    //  - PC files and folders dropped on the device pane are downloaded:
+    //    for each PC folder they come from, in the order of the drop, the
+    //    host pane lists that folder and selects them, and the usual
+    //    Download runs; a cancel ends the rest;
+    //  - dropped on a folder row (not ".."), the copy goes into that folder,
+    //    and the pane shows its former folder again afterwards.
+    // While disconnected or while a job runs, only a status line tells why
+    // nothing happens.
+    void OnPaneDrop(const PaneDrop& drop);
+    // Set while a drag from one of the panes runs (its source pane).
+    std::optional<EPaneSide> m_eDragSource;
+    // A drop on this window during its own drag, carried out after it.
+    std::optional<PaneDrop> m_pendingDrop;
 
     // --- Dialogs and pane commands (StbDlgDialogs.cpp) ---
 

@@ -95,6 +95,7 @@ CStbDlg::CStbDlg(const WindowMemory* pMemory)
     InitListColumns();
     InitListings();
     InitTransfer();
+    InitDragDrop();
     InitTerminate();
     InitKeyboard();
     g_pMainDlg = this;
