@@ -28,6 +28,8 @@ void* OnInit(struct fuse_conn_info* pConn, struct fuse_config* pCfg) {
     // Large requests: a copy in or out is a few hundred exchanges with the
     // kernel per hundred megabytes, not thousands.
     pConn->max_write = 1 << 20;
+    if (pConn->capable & FUSE_CAP_SPLICE_READ) pConn->want |= FUSE_CAP_SPLICE_READ;
+    if (pConn->capable & FUSE_CAP_SPLICE_MOVE) pConn->want |= FUSE_CAP_SPLICE_MOVE;
     pConn->max_readahead = std::max(pConn->max_readahead, 1u << 20);
     pCfg->use_ino = 0;
     pCfg->hard_remove = 1;  // no hidden renames on the receiver for open files
@@ -75,6 +77,18 @@ int OnWrite(const char*, const char* pBuf, size_t nSize, off_t nOffset, struct f
     return Fs().Write(pFi->fh, pBuf, nSize, nOffset);
 }
 
+// Written bytes go from the kernel to the spool by splice where it can.
+int OnWriteBuf(const char*, struct fuse_bufvec* pBuf, off_t nOffset, struct fuse_file_info* pFi) {
+    if (nOffset < 0) return -EINVAL;
+    return Fs().WriteWith(pFi->fh, [&](int fd) -> ssize_t {
+        struct fuse_bufvec dst = FUSE_BUFVEC_INIT(fuse_buf_size(pBuf));
+        dst.buf[0].flags = fuse_buf_flags(FUSE_BUF_IS_FD | FUSE_BUF_FD_SEEK);
+        dst.buf[0].fd = fd;
+        dst.buf[0].pos = nOffset;
+        return fuse_buf_copy(&dst, pBuf, fuse_buf_copy_flags(0));
+    });
+}
+
 int OnFlush(const char*, struct fuse_file_info* pFi) { return Fs().Flush(pFi->fh); }
 int OnFsync(const char*, int, struct fuse_file_info* pFi) { return Fs().Flush(pFi->fh); }
 int OnRelease(const char*, struct fuse_file_info* pFi) { return Fs().Release(pFi->fh); }
@@ -118,6 +132,7 @@ struct fuse_operations MakeOperations() {
     ops.create = OnCreate;
     ops.read = OnRead;
     ops.write = OnWrite;
+    ops.write_buf = OnWriteBuf;
     ops.flush = OnFlush;
     ops.fsync = OnFsync;
     ops.release = OnRelease;

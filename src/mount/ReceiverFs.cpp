@@ -533,6 +533,16 @@ int CReceiverFs::Write(uint64_t nHandle, const char* pBuf, size_t nSize, off_t n
     return int(nSize);
 }
 
+int CReceiverFs::WriteWith(uint64_t nHandle, const std::function<ssize_t(int fd)>& store) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Handle* pHandle = FindHandle(nHandle);
+    if (!pHandle || !pHandle->bWrite) return -EBADF;
+    const ssize_t nStored = store(pHandle->nSpool);
+    if (nStored < 0) return int(nStored);
+    pHandle->bDirty = !pHandle->bRemoved;
+    return int(nStored);
+}
+
 int CReceiverFs::Send(Handle& h) {
     CloseStream();
     if (const int nError = Connected()) return nError;

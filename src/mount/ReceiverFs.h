@@ -61,6 +61,10 @@ public:
     int Create(const std::string& strPath, int nFlags, uint64_t& nHandle);
     int Read(uint64_t nHandle, char* pBuf, size_t nSize, off_t nOffset);
     int Write(uint64_t nHandle, const char* pBuf, size_t nSize, off_t nOffset);
+    // The same, with the bytes put into the handle's spool by store (given
+    // the spool's descriptor; it returns the bytes stored or -errno), so
+    // that they can move from the kernel without a copy through memory.
+    int WriteWith(uint64_t nHandle, const std::function<ssize_t(int fd)>& store);
     // Sends what was written since the last flush; the error reaches close().
     int Flush(uint64_t nHandle);
     int Release(uint64_t nHandle);
