@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <wx/button.h>
+#include <wx/display.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
@@ -12,6 +13,22 @@
 #include "ReceiverLink.h"
 #include "StbDlg.h"
 #include "TextConv.h"
+
+namespace
+{
+
+// The work area of the display the dialog opens on (its parent's, else the
+// main window's, else the first display).
+wxRect AboutWorkArea(wxWindow* pParent)
+{
+    wxWindow* pWindow = pParent != nullptr ? pParent : g_pMainDlg;
+    int nDisplay = pWindow != nullptr ? wxDisplay::GetFromWindow(pWindow) : wxNOT_FOUND;
+    if (nDisplay == wxNOT_FOUND)
+        nDisplay = 0;
+    return wxDisplay(static_cast<unsigned>(nDisplay)).GetClientArea();
+}
+
+}  // namespace
 
 CAboutDlg::CAboutDlg(wxWindow* pParent)
     : wxDialog(pParent, IDD_ABOUT, ToDisplay(MSG_ABOUT_TITLE))
@@ -23,22 +40,48 @@ CAboutDlg::CAboutDlg(wxWindow* pParent)
     // dialog's width follow it when it is wider than the usual 87 units.
     m_staticText = new wxStaticText(this, IDC_ABOUT_TEXT, ToDisplay(MSG_ABOUT_TEXT),
                                     DialogRect(this, 33, 11, 0, 0).GetPosition());
-    const int nTextRight = m_staticText->GetRect().GetRight();
     const wxRect rcOkUsual = DialogRect(this, 124, 8, 47, 14);
     const int nGap = ConvertDialogToPixels(wxSize(4, 0)).x;
+    const wxSize sizeUsual = ConvertDialogToPixels(wxSize(179, 77));
+    // The dialog fits on the screen: a text too wide for the display's work
+    // area (beside the OK button and the margins) wraps, and the size
+    // labels move below a text that has grown taller.
+    const wxRect rcArea = AboutWorkArea(pParent);
+    const int nFrame = GetSize().x - GetClientSize().x;
+    const int nTextMax = rcArea.width - nFrame - m_staticText->GetPosition().x - 3 * nGap -
+                         rcOkUsual.width;
+    if (nTextMax > 0 && m_staticText->GetSize().x > nTextMax)
+    {
+        m_staticText->Wrap(nTextMax);
+        // A word longer than the whole line is cut at the line's end.
+        if (m_staticText->GetSize().x > nTextMax)
+            m_staticText->SetSize(nTextMax, m_staticText->GetSize().y);
+    }
+    const int nTextRight = m_staticText->GetRect().GetRight();
     wxRect rcOk = rcOkUsual;
     rcOk.x = std::max(rcOkUsual.x, nTextRight + nGap);
     m_btnOk = new wxButton(this, wxID_OK, ToDisplay(MSG_BTN_OK));
     m_btnOk->SetSize(rcOk);
     m_btnOk->SetDefault();
+    wxRect rcTotal = DialogRect(this, 9, 49, 102, 8);
+    wxRect rcFree = DialogRect(this, 9, 62, 102, 8);
+    const int nBelowText = m_staticText->GetRect().GetBottom() + nGap - rcTotal.y;
+    if (nBelowText > 0)
+    {
+        rcTotal.y += nBelowText;
+        rcFree.y += nBelowText;
+    }
     m_staticTotal = new wxStaticText(this, IDC_ABOUT_TOTAL, "Total Size : ", wxDefaultPosition,
                                      wxDefaultSize, wxST_NO_AUTORESIZE);
-    m_staticTotal->SetSize(DialogRect(this, 9, 49, 102, 8));
+    m_staticTotal->SetSize(rcTotal);
     m_staticFree = new wxStaticText(this, IDC_ABOUT_FREE, "Free Size : ", wxDefaultPosition,
                                     wxDefaultSize, wxST_NO_AUTORESIZE);
-    m_staticFree->SetSize(DialogRect(this, 9, 62, 102, 8));
-    const wxSize sizeUsual = ConvertDialogToPixels(wxSize(179, 77));
-    SetClientSize(sizeUsual.x + rcOk.x - rcOkUsual.x, sizeUsual.y);
+    m_staticFree->SetSize(rcFree);
+    SetClientSize(sizeUsual.x + rcOk.x - rcOkUsual.x, sizeUsual.y + std::max(nBelowText, 0));
+    // Never larger than the work area, whatever the texts.
+    const wxSize size = GetSize();
+    if (size.x > rcArea.width || size.y > rcArea.height)
+        SetSize(std::min(size.x, rcArea.width), std::min(size.y, rcArea.height));
     CentreOnParent();
     SetEscapeId(wxID_OK);
 

@@ -1,11 +1,74 @@
 #include "DialogSupport.h"
 
+#include <wx/dialog.h>
+#include <wx/display.h>
+#include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/window.h>
 
+#include <algorithm>
+
 #include "Catalogue.h"
 #include "NameCheck.h"
+#include "StbDlg.h"
 #include "TextConv.h"
+
+namespace
+{
+
+// Centres every modal dialog on the main window just before it shows. Test
+// hooks that answer a dialog without showing it come first and leave it
+// alone. A message box has no window yet when the hook runs: it is made
+// transient for its owner (MessageBoxOwner), and the desktop centres it there.
+class CDialogPlacementHook : public wxModalDialogHook {
+protected:
+    int Enter(wxDialog* pDialog) override
+    {
+        wxWindow* pAnchor = DialogAnchor(pDialog->GetParent());
+        if (pAnchor == nullptr || pAnchor == pDialog || dynamic_cast<wxMessageDialogBase*>(pDialog))
+            return wxID_NONE;
+        const wxRect rcAnchor = pAnchor->GetScreenRect();
+        const wxSize size = pDialog->GetSize();
+        wxPoint pt(rcAnchor.x + (rcAnchor.width - size.x) / 2,
+                   rcAnchor.y + (rcAnchor.height - size.y) / 2);
+        // Kept on the anchor's display, title bar first.
+        const int nDisplay = wxDisplay::GetFromWindow(pAnchor);
+        const wxRect rcArea =
+            wxDisplay(nDisplay == wxNOT_FOUND ? 0u : static_cast<unsigned>(nDisplay)).GetClientArea();
+        pt.x = std::max(std::min(pt.x, rcArea.GetRight() + 1 - size.x), rcArea.x);
+        pt.y = std::max(std::min(pt.y, rcArea.GetBottom() + 1 - size.y), rcArea.y);
+        pDialog->Move(pt);
+        return wxID_NONE;
+    }
+    void Exit(wxDialog* /*pDialog*/) override {}
+};
+
+}  // namespace
+
+void InstallDialogPlacement()
+{
+    static CDialogPlacementHook s_hook;
+    static bool s_bRegistered = false;
+    if (!s_bRegistered)
+    {
+        s_hook.Register();
+        s_bRegistered = true;
+    }
+}
+
+wxWindow* DialogAnchor(wxWindow* pOwner)
+{
+    if (g_pMainDlg != nullptr && g_pMainDlg->IsShown())
+        return g_pMainDlg;
+    return pOwner != nullptr ? wxGetTopLevelParent(pOwner) : nullptr;
+}
+
+wxWindow* MessageBoxOwner(wxWindow* pOwner)
+{
+    if (pOwner != nullptr)
+        return pOwner;
+    return g_pMainDlg;
+}
 
 wxRect DialogRect(wxWindow* pDialog, int x, int y, int w, int h)
 {
@@ -16,7 +79,7 @@ wxRect DialogRect(wxWindow* pDialog, int x, int y, int w, int h)
 
 void ShowDialogMessage(wxWindow* pOwner, const std::string& strText)
 {
-    wxMessageBox(ToDisplay(strText), ToDisplay(MSG_APP_TITLE), wxOK, pOwner);
+    wxMessageBox(ToDisplay(strText), ToDisplay(MSG_APP_TITLE), wxOK, MessageBoxOwner(pOwner));
 }
 
 bool AcceptEnteredName(wxWindow* pOwner, const wxString& entered, std::string& strMember,

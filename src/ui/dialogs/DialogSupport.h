@@ -15,6 +15,20 @@ class wxString;
 // dialog's font.
 wxRect DialogRect(wxWindow* pDialog, int x, int y, int w, int h);
 
+// Every modal dialog and message box of the program opens over the main
+// window: it is transient for it and centred on it (kept on the main
+// window's display), whatever parent it was made with. One hook on every
+// modal show does this, so no dialog has to; installed by the main window.
+void InstallDialogPlacement();
+
+// Where a dialog made for pOwner is centred: the main window while it is
+// shown, else pOwner's top-level window (null: none).
+wxWindow* DialogAnchor(wxWindow* pOwner);
+
+// The owner of a message box asked for pOwner: pOwner itself, or without
+// one the main window while it exists, so that the box is transient for it.
+wxWindow* MessageBoxOwner(wxWindow* pOwner);
+
 // A message box owned by pOwner: OK button only, the program's name as
 // caption.
 void ShowDialogMessage(wxWindow* pOwner, const std::string& strText);

@@ -15,6 +15,7 @@
 #include "../TextConv.h"
 #include "AppSettings.h"
 #include "Catalogue.h"
+#include "DialogSupport.h"
 #include "DriveCombo.h"
 #include "HostFileOps.h"
 
@@ -99,6 +100,8 @@ CStbDlg::CStbDlg(const WindowMemory* pMemory)
     InitTerminate();
     InitKeyboard();
     g_pMainDlg = this;
+    // Every dialog and message box opens centred over this window.
+    InstallDialogPlacement();
     CreateStatusBar();
     ApplyLayout(true);
     SetTitle(wxString::FromUTF8(MSG_APP_TITLE));
