@@ -366,8 +366,9 @@ int CReceiverFs::FetchInto(const std::string& strRemote, uint64_t nSize, int fd)
         nDone += nGot;
     }
     if (nResult < 0) {
-        if (m_link.m_hDevice) m_link.CloseRead();
-        return Failed(nResult);
+        const int nError = Failed(nResult);
+        CloseStream();
+        return nError;
     }
     nResult = m_link.CloseRead();
     return nResult < 0 ? Failed(nResult) : 0;
@@ -383,16 +384,20 @@ int CReceiverFs::FillBuffer(Handle& h, uint64_t nPos) {
         const int nResult = m_link.OpenRead(h.strRemote, h.nSize);
         m_nStreamOwner = h.nId;
         if (nResult < 0) {
+            const int nError = Failed(nResult);
             CloseStream();
-            return Failed(nResult);
+            return nError;
         }
     }
     const size_t nAhead = m_options.nReadAhead;
     auto readNext = [&](uint8_t* pDest, size_t nLen, size_t& nGot) {
         const int nResult = m_link.ReadNext(pDest, nLen, &nGot);
         if (nResult >= 0) return 0;
+        // Reset first, as after every failed command; then the receiver
+        // file is closed, and the next read starts the stream again.
+        const int nError = Failed(nResult);
         CloseStream();
-        return Failed(nResult);
+        return nError;
     };
     // Far ahead (a seek): read forward to it without keeping the bytes.
     uint64_t nStream = m_link.ReadPosition();
