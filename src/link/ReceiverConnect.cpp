@@ -22,8 +22,10 @@ ReceiverConnectOutcome ConnectReceiver(CReceiverLink& link, bool bRealUsb)
         const int nErrno = ReceiverAccessErrno(link, outcome.nResult, nSavedErrno);
         outcome.bAccessDenied =
             outcome.nResult == RL_ERR_NO_HANDLE || IsUsbAccessDenied(outcome.nResult, true, nErrno);
-        // The kernel lets one program at a time claim the interface.
-        outcome.bInUse = outcome.nResult == RL_ERR_CLAIM && nSavedErrno == EBUSY;
+        // The kernel lets one program at a time claim the interface, and
+        // refuses to set the configuration while another holds it.
+        outcome.bInUse = (outcome.nResult == RL_ERR_SET_CONFIG || outcome.nResult == RL_ERR_CLAIM) &&
+                         nSavedErrno == EBUSY;
         return outcome;
     }
     outcome.bStarted = true;

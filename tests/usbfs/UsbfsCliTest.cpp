@@ -2,8 +2,10 @@
 // against the software receiver on usbfs. A node the user may not open, and
 // a receiver pulled out in the middle of a copy.
 #include <fcntl.h>
+#include <linux/usbdevice_fs.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -118,6 +120,30 @@ TEST_F(UsbfsCliTest, NodeWithoutAccessGivesTheUdevHint) {
     // With access, the same command works.
     m_pBed->SetNodeMode(m_nDev, 0664);
     const RunResult r = RunCli({"ls", "/"});
+    EXPECT_EQ(r.nStatus, 0) << r.strErr;
+}
+
+// Another program (the window, a mount) holds the receiver's interface: the
+// tool says that the receiver is in use, not that access is missing. The
+// kernel refuses the configuration then; taken just after it, the claim.
+TEST_F(UsbfsCliTest, AReceiverHeldByAnotherProgramIsReportedAsInUse) {
+    const int fdOther = ::open(m_pBed->NodePath(m_nDev).c_str(), O_RDWR);
+    ASSERT_GE(fdOther, 0);
+    unsigned nInterface = 0;
+    ASSERT_EQ(::ioctl(fdOther, USBDEVFS_CLAIMINTERFACE, &nInterface), 0);
+    RunResult r = RunCli({"ls", "/"});
+    EXPECT_EQ(r.nStatus, 1);
+    EXPECT_NE(r.strErr.find("in use by another program"), std::string::npos) << r.strErr;
+    EXPECT_EQ(r.strErr.find("udev rule"), std::string::npos) << r.strErr;
+    ::close(fdOther);
+    m_pBed->GrabInterfaceAfterConfiguration(m_nDev);
+    r = RunCli({"ls", "/"});
+    EXPECT_EQ(r.nStatus, 1);
+    EXPECT_NE(r.strErr.find("in use by another program"), std::string::npos) << r.strErr;
+    m_pBed.reset();
+    m_pBed = std::make_unique<CUsbfsTestbed>(m_disk.string());
+    m_nDev = m_pBed->AddDevice(ReceiverSpec(1, 4, 0x0200));
+    r = RunCli({"ls", "/"});
     EXPECT_EQ(r.nStatus, 0) << r.strErr;
 }
 
