@@ -35,6 +35,8 @@ void SaveAppSettings();
 // them, and the last folder of each pane. A part that was not stored keeps
 // the value below and its flag false.
 struct WindowMemory {
+    // The window's position and its inside size (the client area below the
+    // menu bar; the desktop's frame is not counted).
     bool bHasPlace = false;  // nX, nY, nWidth, nHeight were stored (sizes above 0)
     int nX = 0;
     int nY = 0;

@@ -277,7 +277,7 @@ TEST_F(WindowMemoryTest, StoredPlaceIsFittedOntoTheDisplay)
     const wxRect rcDisplay = wxGetClientDisplayRect();
     EXPECT_TRUE(rcDisplay.Contains(m_pDlg->GetRect())) << m_pDlg->GetRect().x << ","
                                                        << m_pDlg->GetRect().y;
-    EXPECT_EQ(m_pDlg->GetSize(), wxSize(900, 700));
+    EXPECT_EQ(m_pDlg->GetClientSize(), wxSize(900, 700)) << "the stored size is the inside size";
 }
 
 }  // namespace

@@ -169,8 +169,9 @@ public:
 
     // --- Window memory (StbDlgMemory.cpp) ---
 
-    // What the window remembers when it closes: its place and size (the
-    // frame's outer rectangle), whether it is maximised, how far the
+    // What the window remembers when it closes: its place and its inside
+    // size (below the menu bar, without the desktop's frame, which is added
+    // again at the next start), whether it is maximised, how far the
     // splitter bars stand from their layout places, the PC pane's folder and
     // the receiver pane's last folder (also after a disconnect).
     WindowMemory RememberWindow() const;

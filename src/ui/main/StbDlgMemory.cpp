@@ -35,14 +35,17 @@ WindowMemory CStbDlg::RememberWindow() const
 {
     WindowMemory memory;
     memory.bMaximized = IsMaximized();
-    const wxRect rc = GetRect();
-    if (rc.width > 0 && rc.height > 0)
+    // The inside size: the desktop adds its frame around it at every start,
+    // so the outer size would grow by the frame from run to run.
+    const wxPoint pt = GetPosition();
+    const wxSize size = GetClientSize();
+    if (size.x > 0 && size.y > 0)
     {
         memory.bHasPlace = true;
-        memory.nX = rc.x;
-        memory.nY = rc.y;
-        memory.nWidth = rc.width;
-        memory.nHeight = rc.height;
+        memory.nX = pt.x;
+        memory.nY = pt.y;
+        memory.nWidth = size.x;
+        memory.nHeight = size.y;
     }
     const MainLayout l = ComputeMainLayout(m_rcClient.width, m_rcClient.height, false);
     if (m_splitLeft != nullptr)
@@ -73,7 +76,11 @@ void CStbDlg::RestorePlace(const WindowMemory& memory)
 {
     if (!memory.bHasPlace)
         return;
-    const wxRect rcWanted(memory.nX, memory.nY, memory.nWidth, memory.nHeight);
+    // The remembered inside size with what the window adds around it now
+    // (the menu bar; the desktop's frame comes on top once it is shown).
+    const wxSize sizeAround = GetSize() - GetClientSize();
+    const wxRect rcWanted(memory.nX, memory.nY, memory.nWidth + sizeAround.x,
+                          memory.nHeight + sizeAround.y);
     // The display that held the window's middle, else its corner, else the
     // first: a display that has gone since does not keep the window off
     // screen.
