@@ -103,7 +103,7 @@ protected:
         char szCommand[512];
         std::snprintf(szCommand, sizeof szCommand,
                       "xdotool mousemove %d %d sleep 0.2 mousedown 1 sleep 0.2 "
-                      "mousemove %d %d sleep 0.1 mousemove %d %d sleep 0.1 mousemove %d %d sleep 0.1 "
+                      "mousemove %d %d sleep 0.1 mousemove %d %d sleep 0.1 mousemove %d %d sleep 0.5 "
                       "mousemove %d %d sleep 0.3 mousemove %d %d sleep 0.3 mousemove %d %d sleep 0.3 "
                       "mousemove %d %d sleep 0.3 mouseup 1",
                       from.x, from.y, from.x + 3, from.y, from.x + 6, from.y, from.x + 9, from.y, from.x + 12,
