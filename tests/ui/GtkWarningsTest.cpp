@@ -8,13 +8,18 @@
 
 #include <gtk/gtk.h>
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
 #include <wx/choice.h>
 #include <wx/frame.h>
 #include <wx/listbox.h>
 #include <wx/panel.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
+#include <wx/utils.h>
 
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -167,6 +172,94 @@ TEST_F(MainWindowGtkLogTest, ChildrenWithoutRoomAreHiddenAndComeBackWithIt)
         EXPECT_EQ(pWindow->GetRect(), rc) << pWindow->GetId();
     }
     EXPECT_TRUE(m_pDlg->m_vecHiddenByLayout.empty());
+}
+
+// The window a window property names, or None.
+Window WindowProperty(Display* pDisplay, Window window, Atom property)
+{
+    Atom type = None;
+    int nFormat = 0;
+    unsigned long nItems = 0;
+    unsigned long nAfter = 0;
+    unsigned char* pData = nullptr;
+    Window found = None;
+    if (XGetWindowProperty(pDisplay, window, property, 0, 1, False, XA_WINDOW, &type, &nFormat,
+                           &nItems, &nAfter, &pData) == Success &&
+        type == XA_WINDOW && nItems == 1)
+        found = *reinterpret_cast<Window*>(pData);
+    if (pData != nullptr)
+        XFree(pData);
+    return found;
+}
+
+int IgnoreXError(Display* /*pDisplay*/, XErrorEvent* /*pError*/)
+{
+    return 0;
+}
+
+// Whether a window manager runs on the display: the root names its check
+// window, and that window, still there, names itself.
+bool WindowManagerRuns()
+{
+    Display* pDisplay = XOpenDisplay(nullptr);
+    if (pDisplay == nullptr)
+        return false;
+    const Atom check = XInternAtom(pDisplay, "_NET_SUPPORTING_WM_CHECK", False);
+    // A manager that has gone may leave its window's name on the root.
+    XSync(pDisplay, False);
+    const auto fnOldHandler = XSetErrorHandler(IgnoreXError);
+    const Window window = WindowProperty(pDisplay, DefaultRootWindow(pDisplay), check);
+    const bool bRuns = window != None && WindowProperty(pDisplay, window, check) == window;
+    XSync(pDisplay, False);
+    XSetErrorHandler(fnOldHandler);
+    XCloseDisplay(pDisplay);
+    return bRuns;
+}
+
+// A window manager started for one test and ended with it.
+class CTestWindowManager {
+public:
+    CTestWindowManager() : m_nPid(wxExecute("openbox --sm-disable", wxEXEC_ASYNC)) {}
+    ~CTestWindowManager()
+    {
+        if (m_nPid <= 0)
+            return;
+        wxKill(m_nPid, wxSIGTERM);
+        ServeEventsUntil([] { return !WindowManagerRuns(); }, 10000);
+        ServeEvents();
+    }
+    bool Started() const { return m_nPid > 0 && ServeEventsUntil(WindowManagerRuns, 10000); }
+
+private:
+    long m_nPid;
+};
+
+// Under a window manager that reports its border sizes (as desktops do) wx
+// shows a frame late, and until the fix GTK logged a critical for the menu
+// bar about every second start. The test program's X server has no window
+// manager; this test starts one for itself.
+TEST(MainWindowUnderAWindowManager, StartsWithoutCriticals)
+{
+    if (std::system("command -v openbox >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "openbox is not installed";
+    ASSERT_FALSE(WindowManagerRuns()) << "the test display already has a window manager";
+    const CTestWindowManager manager;
+    ASSERT_TRUE(manager.Started());
+
+    g_nLanguage = LANGUAGE_ENGLISH;
+    BuildCatalogue();
+    for (int nStart = 1; nStart <= 5; ++nStart)
+    {
+        auto pDlg = new CStbDlg();
+        pDlg->Show();
+        GtkWidget* pWidget = GTK_WIDGET(pDlg->GetHandle());
+        EXPECT_TRUE(ServeEventsUntil([&] { return gtk_widget_get_mapped(pWidget) != FALSE; }));
+        ServeEvents();
+        EXPECT_EQ(Joined(TakeGtkWarnings()), "") << "start " << nStart;
+        EXPECT_EQ(pDlg->m_panel->GetClientSize(), pDlg->GetClientSize());
+        pDlg->Close(true);
+        wxTheApp->ProcessIdle();
+    }
 }
 
 }  // namespace
