@@ -129,6 +129,13 @@ CStbDlg::~CStbDlg()
 
 void CStbDlg::CreateChildren()
 {
+    // wx shows a frame late under a window manager that reports its border
+    // sizes, and realises it 2 x 1 pixels large until then; showing it at
+    // that size gives the menu bar no room (a GTK critical) and the layout a
+    // panel of almost nothing. Shown at once, the frame keeps its client size
+    // and takes the border on top.
+    m_deferShow = false;
+
     const wxSize size = m_panel->GetClientSize();
     m_rcClient = wxRect(0, 0, size.x, size.y);
 
@@ -153,13 +160,6 @@ void CStbDlg::CreateStatusBar()
     // Part 0 ends 300 pixels before the right edge, part 1 150 pixels before;
     // the parts keep these widths when the window is resized, part 2 takes
     // the rest.
-    // wx shows a frame late under a window manager that reports its border
-    // sizes, and realises it 2 x 1 pixels large until then; showing it at
-    // that size gives the menu bar no room (a GTK critical) and the layout a
-    // panel of almost nothing. Shown at once, the frame keeps its client size
-    // and takes the border on top.
-    m_deferShow = false;
-
     const int w = m_statusBar->GetClientSize().x;
     const int aWidths[3] = {std::max(w - 300, 60), 150, -1};
     m_statusBar->SetFieldsCount(3, aWidths);
