@@ -267,6 +267,32 @@ void CStbDlg::ApplyLayout(bool bStartup)
     m_panel->Refresh();
 }
 
+void CStbDlg::PlaceChild(wxWindow* pWindow, const wxRect& rc)
+{
+    // GTK takes no size below zero, and a control squeezed to nothing draws
+    // nothing useful: a child with no room at this size is hidden, at its
+    // place, until a later layout gives it room again.
+    const auto itHidden = std::find(m_vecHiddenByLayout.begin(), m_vecHiddenByLayout.end(), pWindow);
+    if (rc.width < 1 || rc.height < 1)
+    {
+        if (itHidden == m_vecHiddenByLayout.end())
+        {
+            if (!pWindow->IsShown())
+                return;  // hidden by someone else: left to them
+            pWindow->Hide();
+            m_vecHiddenByLayout.push_back(pWindow);
+        }
+        pWindow->SetSize(rc.x, rc.y, std::max(rc.width, 1), std::max(rc.height, 1));
+        return;
+    }
+    pWindow->SetSize(rc);
+    if (itHidden != m_vecHiddenByLayout.end())
+    {
+        m_vecHiddenByLayout.erase(itHidden);
+        pWindow->Show();
+    }
+}
+
 void CStbDlg::OnPanelSize(wxSizeEvent& event)
 {
     event.Skip();
@@ -297,29 +323,3 @@ void CStbDlg::OnDestroy()
     m_timerPoll.Stop();
     CloseReceiver();
 }
-void CStbDlg::PlaceChild(wxWindow* pWindow, const wxRect& rc)
-{
-    // GTK takes no size below zero, and a control squeezed to nothing draws
-    // nothing useful: a child with no room at this size is hidden, at its
-    // place, until a later layout gives it room again.
-    const auto itHidden = std::find(m_vecHiddenByLayout.begin(), m_vecHiddenByLayout.end(), pWindow);
-    if (rc.width < 1 || rc.height < 1)
-    {
-        if (itHidden == m_vecHiddenByLayout.end())
-        {
-            if (!pWindow->IsShown())
-                return;  // hidden by someone else: left to them
-            pWindow->Hide();
-            m_vecHiddenByLayout.push_back(pWindow);
-        }
-        pWindow->SetSize(rc.x, rc.y, std::max(rc.width, 1), std::max(rc.height, 1));
-        return;
-    }
-    pWindow->SetSize(rc);
-    if (itHidden != m_vecHiddenByLayout.end())
-    {
-        m_vecHiddenByLayout.erase(itHidden);
-        pWindow->Show();
-    }
-}
-
