@@ -25,6 +25,8 @@ QUORVANE_TEST_DEPS=(xvfb xauth fonts-noto-cjk imagemagick umockdev libumockdev-d
 # quorvane-mount's tests mount for real (fuse3's fusermount3) and copy with the
 # usual tools; the window's tests move the real pointer with xdotool.
 QUORVANE_TEST_DEPS+=(fuse3 rsync xdotool)
+# A window manager: one window test starts the window under it, as on a desktop.
+QUORVANE_TEST_DEPS+=(openbox)
 # What the program needs at run time beyond its libraries: a font for the
 # Korean texts.
 QUORVANE_RUN_DEPS=(fonts-noto-cjk fuse3)
