@@ -20,6 +20,7 @@
 #include <wx/utils.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -237,14 +238,18 @@ private:
 // Under a window manager that reports its border sizes (as desktops do) wx
 // shows a frame late, and until the fix GTK logged a critical for the menu
 // bar about every second start. The test program's X server has no window
-// manager; this test starts one for itself.
+// manager; this test starts one for itself there.
 TEST(MainWindowUnderAWindowManager, StartsWithoutCriticals)
 {
-    if (std::system("command -v openbox >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "openbox is not installed";
-    ASSERT_FALSE(WindowManagerRuns()) << "the test display already has a window manager";
-    const CTestWindowManager manager;
-    ASSERT_TRUE(manager.Started());
+    // A display with a manager of its own (a desktop) keeps it.
+    std::optional<CTestWindowManager> manager;
+    if (!WindowManagerRuns())
+    {
+        if (std::system("command -v openbox >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "openbox is not installed";
+        manager.emplace();
+        ASSERT_TRUE(manager->Started());
+    }
 
     g_nLanguage = LANGUAGE_ENGLISH;
     BuildCatalogue();
