@@ -94,6 +94,7 @@ std::string MSG_DROP_NOT_CONNECTED;
 std::string MSG_DROP_BUSY;
 std::string MSG_DROP_NO_FILES;
 std::string MSG_DROP_SEVERAL_FOLDERS;
+std::string MSG_RECEIVER_IN_USE;
 std::string MSG_RECEIVER_LOST;
 std::string MSG_INIT_FAILED;
 std::string MSG_NAME_TOO_LONG;
@@ -518,6 +519,12 @@ const CatalogueRow g_aAddedCatalogue[] = {
      "The dropped files come from %1 PC folders; they are copied folder by folder",
      "Die abgelegten Dateien stammen aus %1 PC-Ordnern; sie werden Ordner für Ordner kopiert",
      "끌어 놓은 파일이 PC 폴더 %1개에서 왔으므로 폴더별로 복사합니다"},
+    // Connect, when another program (quorvane-mount, quorvane-cli) holds the
+    // receiver: said under the initialisation failure instead of the udev hint.
+    {&MSG_RECEIVER_IN_USE,
+     "The receiver is in use by another program (quorvane-mount or quorvane-cli); end it, then connect again",
+     "Der Receiver wird von einem anderen Programm benutzt (quorvane-mount oder quorvane-cli); beenden Sie es und verbinden Sie dann erneut",
+     "다른 프로그램(quorvane-mount 또는 quorvane-cli)이 STB를 사용 중입니다. 그 프로그램을 끝낸 후 다시 연결하십시오"},
 };
 
 // The menu bars. Each row is one entry; nDepth 0 starts a pop-up of the bar,

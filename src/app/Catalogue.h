@@ -123,6 +123,8 @@ extern std::string MSG_DROP_NOT_CONNECTED;
 extern std::string MSG_DROP_BUSY;
 extern std::string MSG_DROP_NO_FILES;
 extern std::string MSG_DROP_SEVERAL_FOLDERS;
+// Connect: another program (a mount, a command) holds the receiver.
+extern std::string MSG_RECEIVER_IN_USE;
 
 // Receiver names in the receiver's character set: the Preference choice
 // and its values, and a name the set cannot hold.

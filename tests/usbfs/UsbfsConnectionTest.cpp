@@ -179,8 +179,9 @@ TEST_F(UsbfsConnectionTest, NodeNotReadableReportsTheMissingUdevRule)
     EXPECT_TRUE(HasUdevHint());
 }
 
-// Another program holds the interface: Connect reports the failure, gives no
-// udev hint, and leaves nothing of its own open on the node.
+// Another program holds the interface: Connect reports the failure and that
+// the receiver is in use, gives no udev hint, and leaves nothing of its own
+// open on the node.
 TEST_F(UsbfsConnectionTest, InterfaceHeldElsewhereIsReportedAndNothingIsLeftOpen)
 {
     const int fdOther = ::open(m_pBed->NodePath(m_nDev).c_str(), O_RDWR);
@@ -189,10 +190,12 @@ TEST_F(UsbfsConnectionTest, InterfaceHeldElsewhereIsReportedAndNothingIsLeftOpen
     ASSERT_EQ(::ioctl(fdOther, USBDEVFS_CLAIMINTERFACE, &nInterface), 0);
     ExpectConnectFails(1);
     EXPECT_FALSE(HasUdevHint());
+    EXPECT_NE(std::find(m_vecNewLines.begin(), m_vecNewLines.end(), MSG_RECEIVER_IN_USE), m_vecNewLines.end());
     ::close(fdOther);
 
     // Taken between the configuration and the claim: the same.
     m_pBed->GrabInterfaceAfterConfiguration(m_nDev);
     ExpectConnectFails(0);
     EXPECT_FALSE(HasUdevHint());
+    EXPECT_NE(std::find(m_vecNewLines.begin(), m_vecNewLines.end(), MSG_RECEIVER_IN_USE), m_vecNewLines.end());
 }

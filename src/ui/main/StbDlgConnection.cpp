@@ -5,7 +5,6 @@
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -15,8 +14,8 @@
 #include "../TextConv.h"
 #include "../UiThread.h"
 #include "Catalogue.h"
+#include "ReceiverConnect.h"
 #include "ReceiverLink.h"
-#include "UsbAccess.h"
 #include "UsbApi.h"
 
 namespace
@@ -31,7 +30,7 @@ const char kFreeLabel[] = "Free: ";
 const char kTotalLabel[] = "Total: ";
 
 // Added under the initialisation failure when the device node refused us.
-const char kUdevHint[] =
+const char kUdevAdvice[] =
     "No permission to open the receiver's USB device: the udev rule 60-quorvane.rules may be "
     "missing. Install it, then plug the receiver in again.";
 
@@ -126,21 +125,20 @@ void CStbDlg::OnConnect(wxCommandEvent& /*event*/)
     m_nMissedPolls = 0;
     m_strReceiverBus.clear();
     m_strReceiverDevice.clear();
-    int nResult = pLink->InitVeltraSTB(1, 0, 0);
-    if (nResult < 0)
+    // Device nodes exist only on the real library's buses.
+    const ReceiverConnectOutcome outcome = ConnectReceiver(*pLink, &Usb() == &LibusbApi());
+    if (!outcome.bStarted)
     {
-        // Device nodes exist only on the real library's buses.
-        const bool bRealUsb = &Usb() == &LibusbApi();
-        const int nErrno = bRealUsb ? ReceiverAccessErrno(*pLink, nResult, errno) : errno;
-        const bool bDenied = IsUsbAccessDenied(nResult, bRealUsb, nErrno);
         // No communication was started, so there is none to end: closing the
         // device (when it was opened) is all there is to undo. Ending it here
         // would fail on a device we may not even write to, and leave the link
         // open for good.
         pLink->Close();
         AddStatusMessage(MSG_INIT_FAILED, 0);
-        if (bDenied)
-            AddStatusMessage(kUdevHint, 0);
+        if (outcome.bInUse)
+            AddStatusMessage(MSG_RECEIVER_IN_USE, 0);
+        else if (outcome.bAccessDenied)
+            AddStatusMessage(kUdevAdvice, 0);
         return;
     }
     // The device opened, as the poll will look for it: copies, because a
@@ -149,12 +147,12 @@ void CStbDlg::OnConnect(wxCommandEvent& /*event*/)
         m_strReceiverBus = pLink->m_pBus->dirname;
     if (pLink->m_pDevice != nullptr)
         m_strReceiverDevice = pLink->m_pDevice->filename;
-    nResult = pLink->StartComm();
-    if (nResult < 0)
+    if (outcome.nResult < 0)
     {
         fail(MSG_START_COMM_FAILED);
         return;
     }
+    int nResult;
     nResult = pLink->ChangeDir("/");
     if (nResult < 0)
     {
