@@ -26,17 +26,21 @@ void CStbDlg::InitContextMenus()
     const std::pair<CPaneList*, bool> aPanes[] = {{m_listHost, true}, {m_listDevice, false}};
     for (const auto& [pList, bHost] : aPanes)
     {
-        // The list hands its mouse events to its own handlers first; passed
-        // on, the press goes on to the list and then becomes a context menu
-        // event, during which the menu pops up.
-        pList->Bind(wxEVT_RIGHT_DOWN, [this, bHost](wxMouseEvent& event) {
+        // The list hands its mouse events to its own handlers first, in the
+        // coordinates of its row window. The menu pops up during the press,
+        // as GTK's menus do. A second right-click at the same place soon
+        // after the first comes as a double-click alone: it shows the menu
+        // again all the same.
+        auto onPress = [this, bHost](wxMouseEvent& event) {
             OnPaneRightDown(bHost, event.GetPosition());
-            event.Skip();
-        });
-        CPaneList* pPane = pList;
-        pList->Bind(wxEVT_CONTEXT_MENU, [this, bHost, pPane](wxContextMenuEvent& event) {
-            const wxPoint pt = event.GetPosition();
-            ShowPaneContextMenu(bHost, pt == wxDefaultPosition ? pt : pPane->ScreenToClient(pt));
+            // At the pointer.
+            ShowPaneContextMenu(bHost, wxDefaultPosition);
+        };
+        pList->Bind(wxEVT_RIGHT_DOWN, onPress);
+        pList->Bind(wxEVT_RIGHT_DCLICK, onPress);
+        // The menu key and Shift+F10.
+        pList->Bind(wxEVT_CONTEXT_MENU, [this, bHost](wxContextMenuEvent&) {
+            ShowPaneContextMenu(bHost, wxDefaultPosition);
         });
     }
 }
