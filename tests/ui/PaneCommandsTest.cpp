@@ -394,6 +394,27 @@ TEST_F(PaneCommandsTest, DeviceDeleteNestedTreeDepthFirst)
     EXPECT_TRUE(HasRow(m_pDlg->m_listDevice, ".keep"));
 }
 
+// The toolbar offers Delete by the first selected row: a protected folder
+// later in the selection is still never deleted, and the rest is.
+TEST_F(PaneCommandsTest, DeviceDeleteLeavesTheProtectedFoldersWhereverTheyAreSelected)
+{
+    fs::create_directories(m_disk / "MP3" / "Jazz");
+    WriteFile(m_disk / "MP3" / "Jazz" / "a.mp3");
+    fs::create_directories(m_disk / "Image");
+    WriteFile(m_disk / "Alpha");
+    ConnectAt("/");
+    Select(m_pDlg->m_listDevice, {"Alpha", "MP3", "Image"});
+
+    wxCommandEvent menu(wxEVT_MENU, WxCommandId(IDM_DEVICE_DELETE));
+    AnswerDelete([&] { m_pDlg->GetEventHandler()->ProcessEvent(menu), ServeEvents(); });
+
+    EXPECT_FALSE(fs::exists(m_disk / "Alpha"));
+    EXPECT_TRUE(fs::exists(m_disk / "MP3" / "Jazz" / "a.mp3"));
+    EXPECT_TRUE(fs::exists(m_disk / "Image"));
+    const std::vector<std::string> vecLines = StatusLines();
+    EXPECT_NE(std::find(vecLines.begin(), vecLines.end(), MSG_DELETE_FAILED + " : /MP3"), vecLines.end());
+}
+
 TEST_F(PaneCommandsTest, DeviceDeleteNeverWalksTheDotEntriesOfAListing)
 {
     // A receiver that lists "." and ".." inside every folder: walking them

@@ -160,6 +160,13 @@ void CDeviceToolDlg::DeleteEntry(long nIndex, const std::string& strFolder)
         return;
     }
     const std::string strPath = JoinReceiverPath(strFolder, strName);
+    // The toolbar offers Delete by the first selected row; the receiver's own
+    // folders are never deleted, wherever they are in the selection.
+    if (IsProtectedReceiverEntry(strFolder, strName))
+    {
+        g_pMainDlg->AddStatusMessage(MSG_DELETE_FAILED + " : " + DeviceText(strPath), 0);
+        return;
+    }
     if (pRow->bFolder)
     {
         DeleteFolderTree(strPath);
