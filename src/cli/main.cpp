@@ -6,15 +6,13 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
-#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
 
-#include "CharsetSetting.h"
 #include "CliSession.h"
 #include "EmulatedReceiver.h"
-#include "ReceiverCharset.h"
+#include "FrontEndOptions.h"
 #include "ReceiverLink.h"
 #include "TransferWatch.h"
 
@@ -53,33 +51,9 @@ const char* const kFooter =
 int main(int argc, char** argv) {
     CLI::App app{kDescription, "quorvane-cli"};
     app.footer(kFooter);
-    app.set_version_flag("--version", "quorvane-cli " QUORVANE_VERSION, "show the program's version and exit");
     app.require_subcommand(1, 1);
-
-    std::string strEmulate;
-    uint64_t nBusSpeed = 0;
-    CLI::Option* pEmulate =
-        app.add_option("--emulate", strEmulate,
-                       "serve DIR as the receiver's disk through the built-in emulated receiver "
-                       "instead of USB")
-            ->option_text("DIR")
-            ->check(CLI::ExistingDirectory);
-    app.add_option("--bus-speed", nBusSpeed,
-                   "with --emulate: limit the emulated bus to this many bytes per second, to "
-                   "watch progress (0 = unlimited)")
-        ->option_text("BYTES_PER_SEC")
-        ->needs(pEmulate);
-
-    std::string strCharset = ReceiverCharsetName(SavedReceiverCharset());
-    app.add_option("--charset", strCharset,
-                   "the receiver's character set for file names: cp949 (Korean), cp1252 (Western "
-                   "European) or utf-8; default: the window's setting")
-        ->option_text("SET")
-        ->capture_default_str()
-        ->check([](const std::string& str) {
-            EReceiverCharset e{};
-            return ParseReceiverCharset(str, e) ? std::string() : "expected cp949, cp1252 or utf-8";
-        });
+    FrontEndOptions common;
+    AddFrontEndOptions(app, "quorvane-cli " QUORVANE_VERSION, common);
 
     std::string strPath, strOther;
     cli::CopyOptions copy;
@@ -136,20 +110,12 @@ int main(int argc, char** argv) {
         return cli::kExitUsage;
     }
 
-    std::unique_ptr<CEmulatedReceiver> pEmu;
-    if (!strEmulate.empty()) {
-        pEmu = std::make_unique<CEmulatedReceiver>(strEmulate);
-        pEmu->SetRecordData(false);  // nobody reads the call log here
-        if (nBusSpeed > 0) pEmu->SetBusSpeed(std::chrono::microseconds(0), nBusSpeed);
-        pEmu->Install();
-    }
+    const std::unique_ptr<CEmulatedReceiver> pEmu = StartEmulatedReceiver(common);
 
     CReceiverLink link;
     cli::InstallInterruptHandler(&link);
     cli::CCliSession session(link, ::isatty(STDERR_FILENO) == 1);
-    EReceiverCharset eCharset{};
-    ParseReceiverCharset(strCharset, eCharset);
-    session.SetCharset(eCharset);
+    session.SetCharset(common.Charset());
     int nStatus = session.Connect(pEmu != nullptr);
     if (nStatus != cli::kExitOk) return nStatus;
 

@@ -16,17 +16,15 @@
 
 #include <CLI/CLI.hpp>
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <string>
 
-#include "CharsetSetting.h"
 #include "EmulatedReceiver.h"
+#include "FrontEndOptions.h"
 #include "FuseMount.h"
-#include "ReceiverCharset.h"
 #include "ReceiverConnect.h"
 #include "ReceiverFs.h"
 #include "ReceiverLink.h"
@@ -117,33 +115,10 @@ void Fail(int fdReady) {
 
 int main(int argc, char** argv) {
     CLI::App app{kDescription, "quorvane-mount"};
-    app.set_version_flag("--version", "quorvane-mount " QUORVANE_VERSION, "show the program's version and exit");
-
-    std::string strEmulate;
-    uint64_t nBusSpeed = 0;
+    FrontEndOptions common;
+    AddFrontEndOptions(app, "quorvane-mount " QUORVANE_VERSION, common);
     bool bForeground = false;
     std::string strMountPoint;
-    CLI::Option* pEmulate =
-        app.add_option("--emulate", strEmulate,
-                       "serve DIR as the receiver's disk through the built-in emulated receiver "
-                       "instead of USB")
-            ->option_text("DIR")
-            ->check(CLI::ExistingDirectory);
-    app.add_option("--bus-speed", nBusSpeed,
-                   "with --emulate: limit the emulated bus to this many bytes per second "
-                   "(0 = unlimited)")
-        ->option_text("BYTES_PER_SEC")
-        ->needs(pEmulate);
-    std::string strCharset = ReceiverCharsetName(SavedReceiverCharset());
-    app.add_option("--charset", strCharset,
-                   "the receiver's character set for file names: cp949 (Korean), cp1252 (Western "
-                   "European) or utf-8; default: the window's setting")
-        ->option_text("SET")
-        ->capture_default_str()
-        ->check([](const std::string& str) {
-            EReceiverCharset e{};
-            return ParseReceiverCharset(str, e) ? std::string() : "expected cp949, cp1252 or utf-8";
-        });
     app.add_flag("-f,--foreground", bForeground, "stay in the foreground until unmounted");
     app.add_option("MOUNTPOINT", strMountPoint, "an existing empty folder to show the receiver's disk in")
         ->required()
@@ -155,9 +130,8 @@ int main(int argc, char** argv) {
         return app.exit(e) == 0 ? 0 : 2;
     }
     strMountPoint = Absolute(strMountPoint);
-    if (!strEmulate.empty()) strEmulate = Absolute(strEmulate);
-    EReceiverCharset eCharset{};
-    ParseReceiverCharset(strCharset, eCharset);
+    // The background process leaves the working folder.
+    if (!common.strEmulate.empty()) common.strEmulate = Absolute(common.strEmulate);
 
     // Everything that holds the receiver lives in the process that serves it.
     const int fdReady = bForeground ? -1 : Background();
@@ -166,13 +140,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::unique_ptr<CEmulatedReceiver> pEmu;
-    if (!strEmulate.empty()) {
-        pEmu = std::make_unique<CEmulatedReceiver>(strEmulate);
-        pEmu->SetRecordData(false);  // nobody reads the call log here
-        if (nBusSpeed > 0) pEmu->SetBusSpeed(std::chrono::microseconds(0), nBusSpeed);
-        pEmu->Install();
-    }
+    const std::unique_ptr<CEmulatedReceiver> pEmu = StartEmulatedReceiver(common);
 
     CReceiverLink link;
     const ReceiverConnectOutcome outcome = ConnectReceiver(link, pEmu == nullptr);
@@ -194,7 +162,7 @@ int main(int argc, char** argv) {
     }
 
     ReceiverFsOptions options;
-    options.eCharset = eCharset;
+    options.eCharset = common.Charset();
     options.bRealUsb = pEmu == nullptr;
     options.nUid = ::getuid();
     options.nGid = ::getgid();
