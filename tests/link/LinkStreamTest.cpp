@@ -1,25 +1,12 @@
 // The link's streaming read: the same bus traffic as RecvFile, whatever
 // split the caller reads in, and the receiver file left for the caller to
 // close after a failure.
-#include <random>
 
 #include "LinkTestSupport.h"
 
 using namespace linktest;
 
 namespace {
-
-std::string RandomBytes(size_t n, uint32_t seed) {
-    std::mt19937 gen(seed);
-    std::string s(n, '\0');
-    for (char& c : s) c = char(gen());
-    return s;
-}
-
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // A wrapper without its tag: what must match between the two ways of reading.
 struct WireCommand {
@@ -36,19 +23,8 @@ void PrintTo(const WireCommand& c, std::ostream* os) {
 
 }  // namespace
 
-class StreamTest : public LinkTest {
+class StreamTest : public PcFolderLinkTest {
 protected:
-    void SetUp() override {
-        LinkTest::SetUp();
-        m_local = m_root.string() + "-pc";
-        fs::remove_all(m_local);
-        fs::create_directories(m_local);
-    }
-    void TearDown() override {
-        LinkTest::TearDown();
-        fs::remove_all(m_local);
-    }
-
     void ListRoot() {
         ASSERT_EQ(m_link.ChangeDir("/"), RL_OK);
         ASSERT_EQ(m_link.GetDirList(), RL_OK);
@@ -82,8 +58,6 @@ protected:
         EXPECT_EQ(m_link.CloseRead(), RL_OK);
         return out;
     }
-
-    fs::path m_local;
 };
 
 TEST_F(StreamTest, AnySplitOfReadsSendsExactlyWhatRecvFileSends) {

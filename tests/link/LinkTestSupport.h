@@ -7,6 +7,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,19 @@ inline uint32_t LE32(const std::vector<uint8_t>& v, size_t off) {
 }
 inline uint16_t LE16(const std::vector<uint8_t>& v, size_t off) {
     return uint16_t(v[off] | v[off + 1] << 8);
+}
+
+// n pseudo-random bytes, the same for the same seed.
+inline std::string RandomBytes(size_t n, uint32_t seed) {
+    std::mt19937 gen(seed);
+    std::string s(n, '\0');
+    for (char& c : s) c = char(gen());
+    return s;
+}
+
+inline std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // A command wrapper as seen on the bus.
@@ -92,6 +107,24 @@ protected:
     fs::path m_root;
     std::unique_ptr<CEmulatedReceiver> m_pEmu;
     CReceiverLink m_link;
+};
+
+// The link fixture with a PC folder beside the receiver's disk, for
+// transfers between the two.
+class PcFolderLinkTest : public LinkTest {
+protected:
+    void SetUp() override {
+        LinkTest::SetUp();
+        m_local = m_root.string() + "-pc";
+        fs::remove_all(m_local);
+        fs::create_directories(m_local);
+    }
+    void TearDown() override {
+        LinkTest::TearDown();
+        fs::remove_all(m_local);
+    }
+
+    fs::path m_local;  // the PC side
 };
 
 }  // namespace linktest

@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <functional>
-#include <random>
 #include <thread>
 
 #include "LinkTestSupport.h"
@@ -15,18 +14,6 @@
 using namespace linktest;
 
 namespace {
-
-std::string RandomBytes(size_t n, uint32_t seed) {
-    std::mt19937 gen(seed);
-    std::string s(n, '\0');
-    for (char& c : s) c = char(gen());
-    return s;
-}
-
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 void WriteAll(const fs::path& p, const std::string& bytes) {
     fs::create_directories(p.parent_path());
@@ -51,19 +38,8 @@ std::vector<uint32_t> ChunkLengths(const std::vector<Cbw>& w, char op) {
 
 }  // namespace
 
-class TransferTest : public LinkTest {
+class TransferTest : public PcFolderLinkTest {
 protected:
-    void SetUp() override {
-        LinkTest::SetUp();
-        m_local = m_root.string() + "-pc";
-        fs::remove_all(m_local);
-        fs::create_directories(m_local);
-    }
-    void TearDown() override {
-        LinkTest::TearDown();
-        fs::remove_all(m_local);
-    }
-
     void ConnectAt(uint16_t bcd) {
         m_link.Close();
         m_pEmu->SetDevices({{0, RECEIVER_VID, RECEIVER_PID, bcd}});
@@ -110,8 +86,6 @@ protected:
         m_pEmu->SetBusSpeed(std::chrono::microseconds(0), 0);
         return nResult;
     }
-
-    fs::path m_local;  // the PC side
 };
 
 // ------------------------------------------------------------ chunking
