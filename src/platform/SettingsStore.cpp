@@ -618,52 +618,28 @@ bool OpenSettingsKey(std::uint32_t nRoot, const char* pSubKey, std::uint32_t nAc
 
 std::int32_t ReadSettingDword(std::uint32_t nRoot, const char* pSubKey, const char* pValueName)
 {
-    if (pSubKey == nullptr || !ValidValueName(pValueName))
-        return -1;
-    const std::optional<std::string> strKey = KeyPath(nRoot, pSubKey);
-    if (!strKey)
-        return -1;
-
-    std::lock_guard lock(g_mutexSettings);
-    CSettingsDocument doc;
-    if (LoadDocument(SettingsFilePath(), doc) != ELoad::Loaded)
-        return -1;
-    SettingsSection* pSection = doc.FindKey(*strKey);
-    if (pSection == nullptr)
-        return -1;
-    const SettingsLine* pLine =
-        CSettingsDocument::FindValue(*pSection, pValueName ? pValueName : "");
-    if (pLine == nullptr || !pLine->bValid || pLine->vecData.size() > QUERY_BUFFER_SIZE)
+    std::uint32_t nType = 0;
+    std::vector<unsigned char> vecData;
+    if (!ReadSettingValue(nRoot, pSubKey, pValueName, nType, vecData) || vecData.size() > QUERY_BUFFER_SIZE)
         return -1;
 
     // The first four bytes of the data, little-endian, whatever the type.
     std::uint32_t nValue = 0;
-    for (std::size_t i = 0; i < 4 && i < pLine->vecData.size(); ++i)
-        nValue |= static_cast<std::uint32_t>(pLine->vecData[i]) << (8 * i);
+    for (std::size_t i = 0; i < 4 && i < vecData.size(); ++i)
+        nValue |= static_cast<std::uint32_t>(vecData[i]) << (8 * i);
     return static_cast<std::int32_t>(nValue);
 }
 
 int WriteSettingDword(std::uint32_t nRoot, const char* pSubKey, const char* pValueName,
                       std::int32_t nValue)
 {
-    if (pSubKey == nullptr || !ValidValueName(pValueName))
+    if (!ValidValueName(pValueName))
         return 0;
-    const std::optional<std::string> strKey = KeyPath(nRoot, pSubKey);
-    if (!strKey)
-        return 0;
-
-    std::lock_guard lock(g_mutexSettings);
-    const std::string strPath = SettingsFilePath();
-    CSettingsDocument doc;
-    if (LoadDocument(strPath, doc) == ELoad::Failed)
-        return 0; // never overwrite a file we could not read
-
-    SettingsSection* pSection = doc.FindKey(*strKey);
-    if (pSection == nullptr)
-        pSection = &doc.AddKey(*strKey);
-    CSettingsDocument::SetDword(*pSection, pValueName ? pValueName : "",
-                                static_cast<std::uint32_t>(nValue));
-    return SaveDocument(strPath, doc) ? 1 : 0;
+    SettingValue value;
+    value.strName = pValueName ? pValueName : "";
+    value.nType = REG_DWORD;
+    value.nDword = nValue;
+    return WriteSettingValues(nRoot, pSubKey, {value});
 }
 
 bool ReadSettingValue(std::uint32_t nRoot, const char* pSubKey, const char* pValueName,
