@@ -477,6 +477,16 @@ int CReceiverFs::NewSpool(int& fd) {
     return 0;
 }
 
+std::unique_ptr<CReceiverFs::Handle> CReceiverFs::NewHandle(const Resolved& r) {
+    auto pHandle = std::make_unique<Handle>();
+    pHandle->nId = m_nNextHandle++;
+    pHandle->strRemote = r.strRemote;
+    pHandle->strFolder = r.strFolder;
+    pHandle->strName = r.strName;
+    pHandle->strPcName = r.strPcName;
+    return pHandle;
+}
+
 int CReceiverFs::Open(const std::string& strPath, int nFlags, uint64_t& nHandle) {
     std::lock_guard<std::mutex> lock(m_mutex);
     Resolved r;
@@ -484,12 +494,7 @@ int CReceiverFs::Open(const std::string& strPath, int nFlags, uint64_t& nHandle)
     Handle* pPending = r.entry ? nullptr : PendingWrite(r.strRemote);
     if (!r.entry && !pPending) return -ENOENT;
     if (r.entry && r.entry->bFolder) return -EISDIR;
-    auto pHandle = std::make_unique<Handle>();
-    pHandle->nId = m_nNextHandle++;
-    pHandle->strRemote = r.strRemote;
-    pHandle->strFolder = r.strFolder;
-    pHandle->strName = r.strName;
-    pHandle->strPcName = r.strPcName;
+    std::unique_ptr<Handle> pHandle = NewHandle(r);
     pHandle->nSize = r.entry ? r.entry->nSize : 0;
     if ((nFlags & O_ACCMODE) != O_RDONLY) {
         pHandle->bWrite = true;
@@ -512,12 +517,7 @@ int CReceiverFs::Create(const std::string& strPath, int /*nFlags*/, uint64_t& nH
     if (const int nError = Resolve(strPath, r)) return nError;
     if (r.bRoot || (r.entry && r.entry->bFolder)) return -EISDIR;
     if (!r.entry && r.nNameError) return r.nNameError;
-    auto pHandle = std::make_unique<Handle>();
-    pHandle->nId = m_nNextHandle++;
-    pHandle->strRemote = r.strRemote;
-    pHandle->strFolder = r.strFolder;
-    pHandle->strName = r.strName;
-    pHandle->strPcName = r.strPcName;
+    std::unique_ptr<Handle> pHandle = NewHandle(r);
     pHandle->bWrite = true;
     pHandle->bDirty = true;  // even an empty new file is made
     if (const int nError = NewSpool(pHandle->nSpool)) return nError;

@@ -117,6 +117,8 @@ private:
     int ListFolder(const std::string& strRemote, Folder*& pFolder, bool bFresh = false);
     int Resolve(const std::string& strPath, Resolved& r);
     Handle* FindHandle(uint64_t nHandle);
+    // A new handle, numbered, on the file r names; not yet kept.
+    std::unique_ptr<Handle> NewHandle(const Resolved& r);
     Handle* PendingWrite(const std::string& strRemote);
     void FillStat(struct stat& st, bool bFolder, uint64_t nSize) const;
     int NewSpool(int& fd);
