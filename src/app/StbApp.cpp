@@ -163,6 +163,8 @@ bool CStbApp::OnInit()
     auto pDlg = new CStbDlg(&memory);
     SetTopWindow(pDlg);
     pDlg->Show();
+    // A keyboard user starts in the PC pane rather than nowhere.
+    pDlg->m_listHost->SetFocus();
     return true;
 }
 

@@ -110,6 +110,36 @@ TEST_F(KeyboardTest, RealEnterOpensAFolderAndBackspaceComesBackWithoutClosingThe
     EXPECT_TRUE(m_pDlg->IsShown());
 }
 
+// The arrow keys move the selection as a click does: Rename and Delete are
+// offered by the row they reach, on the toolbar too.
+TEST_F(KeyboardTest, RealArrowKeysDecideRenameAndDeleteAsAClickDoes)
+{
+    ListHostFiles();
+    ListDeviceRoot();
+    SelectOnly(m_pDlg->m_listHost, "..");
+    m_pDlg->OnHostListClick();
+    ASSERT_FALSE(m_pDlg->m_bHostItemEditable);
+    if (!FocusPane(m_pDlg->m_listHost))
+        GTEST_SKIP() << "the X server gave the window no keyboard focus";
+    wxUIActionSimulator sim;
+    sim.Char(WXK_DOWN);
+    EXPECT_TRUE(ServeEventsUntil([this] { return m_pDlg->m_bHostItemEditable; }, 2000));
+    EXPECT_EQ(SelectedNames(m_pDlg->m_listHost), std::vector<std::string>{"dir"});
+
+    // On the receiver pane: from Alpha down to the protected MP3, then on to
+    // music.
+    ClickDeviceRow("Alpha");
+    m_pDlg->m_listDevice->SetItemState(0, wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
+    ASSERT_NE(g_bDeviceItemEditable, 0);
+    ASSERT_TRUE(FocusPane(m_pDlg->m_listDevice));
+    sim.Char(WXK_DOWN);
+    EXPECT_TRUE(ServeEventsUntil([] { return g_bDeviceItemEditable == 0; }, 2000));
+    EXPECT_EQ(SelectedNames(m_pDlg->m_listDevice), std::vector<std::string>{"MP3"});
+    sim.Char(WXK_DOWN);
+    EXPECT_TRUE(ServeEventsUntil([] { return g_bDeviceItemEditable != 0; }, 2000));
+    EXPECT_EQ(SelectedNames(m_pDlg->m_listDevice), std::vector<std::string>{"music"});
+}
+
 TEST_F(KeyboardTest, DeleteOnHostPaneAsksOnceForTheFirstRowAndDeletesAllOnYes)
 {
     ListHostFiles();

@@ -146,6 +146,12 @@ void CStbDlg::InitNavigation()
             event.Skip();
             CallAfter([this, bHost] { bHost ? OnHostListClick() : OnDeviceListClick(); });
         });
+        // Moving the selection with the keys decides as a click does, so the
+        // toolbar's Rename and Delete follow a keyboard user too.
+        pList->Bind(wxEVT_KEY_UP, [this, bHost](wxKeyEvent& event) {
+            event.Skip();
+            CallAfter([this, bHost] { bHost ? OnHostListClick() : OnDeviceListClick(); });
+        });
         pList->Bind(wxEVT_LEFT_DCLICK, [this, bHost](wxMouseEvent& event) {
             event.Skip();
             CallAfter([this, bHost] { bHost ? OnHostListDblClk() : OnDeviceListDblClk(); });
