@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "AsciiText.h"
+
 namespace
 {
 
@@ -182,17 +184,6 @@ void ForEachChar(EReceiverCharset eCharset, std::string_view bytes, Fn&& fn)
 
 bool IsControl(uint32_t nCode) { return nCode < 0x20 || nCode == 0x7F || (nCode >= 0x80 && nCode < 0xA0); }
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 }  // namespace
 
 EReceiverCharset DefaultReceiverCharset(bool bKoreanInterface)
@@ -309,12 +300,12 @@ bool CNameCodec::ParseShown(std::string_view shown, std::string& strOut) const
             strOut += '\\';
             ++i;
         }
-        else if (c == '\\' && i + 3 < shown.size() && shown[i + 1] == 'x' && HexValue(shown[i + 2]) >= 0 &&
-                 HexValue(shown[i + 3]) >= 0)
+        else if (c == '\\' && i + 3 < shown.size() && shown[i + 1] == 'x' && HexDigitValue(shown[i + 2]) >= 0 &&
+                 HexDigitValue(shown[i + 3]) >= 0)
         {
             if (!flush())
                 return false;
-            strOut += static_cast<char>(HexValue(shown[i + 2]) << 4 | HexValue(shown[i + 3]));
+            strOut += static_cast<char>(HexDigitValue(shown[i + 2]) << 4 | HexDigitValue(shown[i + 3]));
             i += 3;
         }
         else

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "AsciiText.h"
 #include "HostPath.h"
 
 namespace {
@@ -92,17 +93,6 @@ bool IsFolder(const std::string& strPath)
 {
     struct stat st {};
     return !strPath.empty() && stat(strPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 std::string ReadWholeFile(const std::string& strPath, bool& bRead)
@@ -217,8 +207,8 @@ bool FileUriToPath(std::string_view strUri, std::string& strPath)
             strPath.push_back(c);
             continue;
         }
-        const int nHigh = i + 2 < strRest.size() ? HexDigit(strRest[i + 1]) : -1;
-        const int nLow = nHigh >= 0 ? HexDigit(strRest[i + 2]) : -1;
+        const int nHigh = i + 2 < strRest.size() ? HexDigitValue(strRest[i + 1]) : -1;
+        const int nLow = nHigh >= 0 ? HexDigitValue(strRest[i + 2]) : -1;
         if (nLow < 0 || (nHigh == 0 && nLow == 0)) {
             strPath.clear();
             return false;

@@ -1,5 +1,6 @@
-// ASCII-only case folding shared by the platform services. Names in /proc and
-// keys in the settings file are compared without regard to the locale.
+// ASCII-only text helpers shared by the layers: case folding and hex digits,
+// without regard to the locale. Names in /proc and keys in the settings file
+// are compared this way; escapes and colours are read with HexDigitValue.
 #pragma once
 
 #include <cstddef>
@@ -19,4 +20,15 @@ inline bool EqualNoCase(std::string_view a, std::string_view b)
         if (AsciiLower(a[i]) != AsciiLower(b[i]))
             return false;
     return true;
+}
+
+// The value of a hex digit (either case), -1 for any other character.
+inline int HexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    c = AsciiLower(c);
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
 }

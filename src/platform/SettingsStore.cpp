@@ -43,16 +43,6 @@ std::string_view Trim(std::string_view sv)
     return sv;
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    c = AsciiLower(c);
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 // One logical line of the file: a value, or anything else kept as it was.
 struct SettingsLine
 {
@@ -137,7 +127,7 @@ bool ParseData(std::string_view sv, SettingsLine& line)
         std::uint32_t nValue = 0;
         for (char c : digits)
         {
-            const int n = HexDigit(c);
+            const int n = HexDigitValue(c);
             if (n < 0)
                 return false;
             nValue = (nValue << 4) | static_cast<std::uint32_t>(n);
@@ -161,7 +151,7 @@ bool ParseData(std::string_view sv, SettingsLine& line)
         nType = 0;
         for (char c : sv.substr(1, nClose - 1))
         {
-            const int n = HexDigit(c);
+            const int n = HexDigitValue(c);
             if (n < 0)
                 return false;
             nType = (nType << 4) | static_cast<std::uint32_t>(n);
@@ -194,8 +184,8 @@ bool ParseData(std::string_view sv, SettingsLine& line)
         }
         if (!bExpectByte || i + 1 >= sv.size())
             return false;
-        const int nHigh = HexDigit(sv[i]);
-        const int nLow = HexDigit(sv[i + 1]);
+        const int nHigh = HexDigitValue(sv[i]);
+        const int nLow = HexDigitValue(sv[i + 1]);
         if (nHigh < 0 || nLow < 0)
             return false;
         vecData.push_back(static_cast<unsigned char>(nHigh * 16 + nLow));

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "AsciiText.h"
 #include "PictureData.h"
 
 namespace
@@ -81,17 +82,6 @@ std::string SvgBody(const std::string& strSvg)
     return strSvg.substr(nOpenEnd + 1, nClose - nOpenEnd - 1);
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Replaces every #rrggbb colour by a light grey of the same brightness order:
 // the look of a command that cannot be used. White stays white.
 std::string WashOutColours(std::string strSvg)
@@ -105,8 +95,8 @@ std::string WashOutColours(std::string strSvg)
         bool bHex = true;
         for (int i = 0; i < 3 && bHex; ++i)
         {
-            const int nHigh = HexDigit(strSvg[nPos + 1 + 2 * i]);
-            const int nLow = HexDigit(strSvg[nPos + 2 + 2 * i]);
+            const int nHigh = HexDigitValue(strSvg[nPos + 1 + 2 * i]);
+            const int nLow = HexDigitValue(strSvg[nPos + 2 + 2 * i]);
             bHex = nHigh >= 0 && nLow >= 0;
             aRgb[i] = nHigh * 16 + nLow;
         }
