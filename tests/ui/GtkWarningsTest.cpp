@@ -2,6 +2,7 @@
 // any is logged, and the main window logs none on start-up, on resizing down
 // to its minimum size, on splitter drags to their limits and on a language
 // change.
+#include "PaneTestSupport.h"
 #include "UiTestSupport.h"
 
 #include <gtest/gtest-spi.h>
@@ -62,32 +63,10 @@ TEST(GtkWarningsRecorder, RealWarningsAndCriticalsFailTheTestOthersDoNot)
     wxTheApp->ProcessIdle();
 }
 
-class MainWindowGtkLogTest : public ::testing::Test {
+class MainWindowGtkLogTest : public ShownMainWindowTest {
 protected:
-    void SetUp() override
-    {
-        g_nLanguage = LANGUAGE_ENGLISH;
-        BuildCatalogue();
-        m_pDlg = new CStbDlg();
-        m_pDlg->Show();
-        ServeEvents();
-    }
-    void TearDown() override
-    {
-        m_pDlg->Close(true);
-        wxTheApp->ProcessIdle();
-        g_nLanguage = LANGUAGE_ENGLISH;
-        BuildCatalogue();
-    }
-
-    // Resizes the frame and waits until the panel has taken the new size.
-    void ResizeTo(const wxSize& size)
-    {
-        const wxSize before = m_pDlg->m_panel->GetClientSize();
-        m_pDlg->SetSize(size);
-        ServeEventsUntil([&] { return m_pDlg->m_panel->GetClientSize() != before; }, 2000);
-        ServeEvents();
-    }
+    // Below the minimum size the window keeps its size: no long wait for it.
+    static constexpr int kResizeWaitMs = 2000;
 
     // Drags a bar to one of its limits, as a drop there does.
     static void DragToLimit(CSplitterBar* pBar, bool bMaximum)
@@ -97,8 +76,6 @@ protected:
         pBar->MoveCentreTo(nTo, nTo);
         pBar->NotifyMoved(nDelta);
     }
-
-    CStbDlg* m_pDlg = nullptr;
 };
 
 TEST_F(MainWindowGtkLogTest, StartResizeToTheMinimumDragsAndLanguageChangesLogNothing)
@@ -110,7 +87,7 @@ TEST_F(MainWindowGtkLogTest, StartResizeToTheMinimumDragsAndLanguageChangesLogNo
     for (const wxSize& size : {wxSize(1000, 760), wxSize(800, 620), wxSize(760, 530),
                                wxSize(MAIN_MIN_WIDTH, MAIN_MIN_HEIGHT), wxSize(400, 300)})
     {
-        ResizeTo(size);
+        ResizeTo(size, kResizeWaitMs);
         EXPECT_EQ(Joined(TakeGtkWarnings()), "") << "resized to " << size.x << " x " << size.y;
     }
     EXPECT_EQ(m_pDlg->GetSize(), wxSize(MAIN_MIN_WIDTH, MAIN_MIN_HEIGHT));
@@ -141,7 +118,7 @@ TEST_F(MainWindowGtkLogTest, StartResizeToTheMinimumDragsAndLanguageChangesLogNo
         EXPECT_EQ(Joined(TakeGtkWarnings()), "") << "language " << nLanguage;
     }
 
-    ResizeTo(wxSize(MAIN_START_WIDTH, MAIN_START_HEIGHT));
+    ResizeTo(wxSize(MAIN_START_WIDTH, MAIN_START_HEIGHT), kResizeWaitMs);
     EXPECT_EQ(Joined(TakeGtkWarnings()), "") << "back to the start size";
 }
 

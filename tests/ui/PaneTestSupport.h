@@ -1,6 +1,7 @@
-// Fixture of the pane listing and navigation tests: a main window, a host
-// folder and a receiver disk in temporary folders, and on demand the link
-// connected to the emulated receiver serving that disk.
+// Fixtures of the main window tests: ShownMainWindowTest, the window alone;
+// PaneTest, for the pane listing and navigation tests, adds a host folder and
+// a receiver disk in temporary folders, and on demand the link connected to
+// the emulated receiver serving that disk.
 #pragma once
 
 #include "UiTestSupport.h"
@@ -22,12 +23,44 @@
 #include "ReceiverLink.h"
 #include "main/StbDlg.h"
 
-class PaneTest : public ::testing::Test {
+// The main window in English, shown; the catalogue is English again after
+// the test.
+class ShownMainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         g_nLanguage = LANGUAGE_ENGLISH;
         BuildCatalogue();
+        m_pDlg = new CStbDlg();
+        m_pDlg->Show();
+        ServeEvents();
+    }
+
+    void TearDown() override
+    {
+        m_pDlg->Close(true);
+        wxTheApp->ProcessIdle();  // deletes the destroyed window
+        g_nLanguage = LANGUAGE_ENGLISH;
+        BuildCatalogue();
+    }
+
+    // Resizes the frame and waits (up to nWaitMs, for a size the window may
+    // refuse) until the panel has taken the new size.
+    void ResizeTo(const wxSize& size, int nWaitMs = 5000)
+    {
+        const wxSize before = m_pDlg->m_panel->GetClientSize();
+        m_pDlg->SetSize(size);
+        ServeEventsUntil([&] { return m_pDlg->m_panel->GetClientSize() != before; }, nWaitMs);
+        ServeEvents();
+    }
+
+    CStbDlg* m_pDlg = nullptr;
+};
+
+class PaneTest : public ShownMainWindowTest {
+protected:
+    void SetUp() override
+    {
         g_bShowStatus = 1;
         g_bHostSortAscending = 0;
         g_bDeviceSortAscending = 0;
@@ -40,16 +73,13 @@ protected:
         std::filesystem::remove_all(m_disk);
         std::filesystem::create_directories(m_host);
         std::filesystem::create_directories(m_disk);
-        m_pDlg = new CStbDlg();
-        m_pDlg->Show();
-        ServeEvents();
+        ShownMainWindowTest::SetUp();
     }
 
     void TearDown() override
     {
         // Closing the window ends the connection through the link.
-        m_pDlg->Close(true);
-        wxTheApp->ProcessIdle();
+        ShownMainWindowTest::TearDown();
         g_pReceiver = nullptr;
         m_pLink.reset();
         m_pEmulator.reset();
@@ -120,7 +150,6 @@ protected:
 
     std::string Field(const wxTextCtrl* pField) const { return pField->GetValue().utf8_string(); }
 
-    CStbDlg* m_pDlg = nullptr;
     std::filesystem::path m_host;
     std::filesystem::path m_disk;
     std::unique_ptr<CEmulatedReceiver> m_pEmulator;

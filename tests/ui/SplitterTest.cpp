@@ -1,5 +1,6 @@
 // Splitter bars: orientation and size, drags within their limits, the one
 // notification per drag, and the main window's panes following a drag.
+#include "PaneTestSupport.h"
 #include "UiTestSupport.h"
 
 #include <wx/frame.h>
@@ -238,33 +239,7 @@ TEST_F(SplitterBarTest, EdgeHelpersMoveOneEdgeAndNeverGoNegative)
 }
 
 // The bars in the main window.
-class SplitterMainWindowTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        g_nLanguage = LANGUAGE_ENGLISH;
-        BuildCatalogue();
-        m_pDlg = new CStbDlg();
-        m_pDlg->Show();
-        ServeEvents();
-    }
-    void TearDown() override
-    {
-        m_pDlg->Close(true);
-        wxTheApp->ProcessIdle();
-    }
-
-    // Resizes the frame and waits until the panel has the new size.
-    void ResizeTo(int nWidth, int nHeight)
-    {
-        const wxSize before = m_pDlg->m_panel->GetClientSize();
-        m_pDlg->SetSize(nWidth, nHeight);
-        ServeEventsUntil([&] { return m_pDlg->m_panel->GetClientSize() != before; });
-        ServeEvents();
-    }
-
-    CStbDlg* m_pDlg = nullptr;
-};
+using SplitterMainWindowTest = ShownMainWindowTest;
 
 TEST_F(SplitterMainWindowTest, BarsStandAtTheirLayoutPlacesWithTheirLimits)
 {
@@ -354,7 +329,7 @@ TEST_F(SplitterMainWindowTest, ResizePutsEveryPaneBackToTheLayout)
 {
     CBarDriver(m_pDlg->m_splitLeft).Drag(m_pDlg->m_splitLeft->GetCentre() + 40, 100);
     CBarDriver(m_pDlg->m_splitStatus).Drag(100, m_pDlg->m_splitStatus->GetCentre() - 30);
-    ResizeTo(900, 700);
+    ResizeTo(wxSize(900, 700));
 
     const wxSize size = m_pDlg->m_panel->GetClientSize();
     const MainLayout l = ComputeMainLayout(size.x, size.y, false);

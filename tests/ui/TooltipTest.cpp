@@ -3,6 +3,7 @@
 // tooltip window while the real pointer rests on the button, is in the new
 // language; also on the Preference button the pointer never left and on a
 // disabled button.
+#include "PaneTestSupport.h"
 #include "UiTestSupport.h"
 
 #include <gtk/gtk.h>
@@ -96,23 +97,12 @@ private:
     int m_nLanguage;
 };
 
-class TooltipTest : public ::testing::Test {
+class TooltipTest : public ShownMainWindowTest {
 protected:
     void SetUp() override
     {
-        g_nLanguage = LANGUAGE_ENGLISH;
-        BuildCatalogue();
         wxToolTip::Enable(true);
-        m_pDlg = new CStbDlg();
-        m_pDlg->Show();
-        ServeEvents();
-    }
-    void TearDown() override
-    {
-        m_pDlg->Close(true);
-        wxTheApp->ProcessIdle();
-        g_nLanguage = LANGUAGE_ENGLISH;
-        BuildCatalogue();
+        ShownMainWindowTest::SetUp();
     }
 
     // Moves the real pointer onto a spot with no tooltip (the status list)
@@ -134,7 +124,6 @@ protected:
 
     CPictureButton* TopButton(int nId) const { return m_pDlg->m_dlgTopTool->GetButton(nId); }
 
-    CStbDlg* m_pDlg = nullptr;
     wxUIActionSimulator m_sim;
 };
 
