@@ -1,6 +1,7 @@
 // The receiver connection of the main window against the emulated receiver:
 // Connect and its failures, Disconnect, the presence poll, the disk space
 // texts, Format and Exit.
+#include "PaneTestSupport.h"
 #include "UiTestSupport.h"
 
 #include <cerrno>
@@ -33,52 +34,17 @@ constexpr int kReqEnd = 0xCE;
 constexpr int kReqReset = 0xFF;
 
 // A main window, a link and an emulated receiver serving a temporary folder.
-class ConnectionTest : public ::testing::Test {
+class ConnectionTest : public ReceiverWindowTest {
 protected:
+    ConnectionTest() : ReceiverWindowTest("quorvane-conn") {}
+
     void SetUp() override
     {
-        g_nLanguage = LANGUAGE_ENGLISH;
-        g_bShowStatus = 1;
-        BuildCatalogue();
-        m_root = fs::temp_directory_path() /
-                 ("quorvane-conn-" + std::to_string(getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_root);
+        ReceiverWindowTest::SetUp();
         fs::create_directories(m_root / "Movies");
         std::ofstream(m_root / "song.mp3") << "abc";
-        m_pEmu = std::make_unique<CEmulatedReceiver>(m_root.string());
-        m_pEmu->Install();
-        g_pReceiver = &m_link;
-        m_pDlg = new CStbDlg();
-        m_pDlg->Show();
-        ServeEvents();
-    }
-
-    void TearDown() override
-    {
-        CloseWindow();
-        m_link.Close();
-        g_pReceiver = nullptr;
-        m_pEmu.reset();
-        fs::remove_all(m_root);
-    }
-
-    void CloseWindow()
-    {
-        if (m_pDlg != nullptr)
-        {
-            m_pDlg->Close(true);
-            wxTheApp->ProcessIdle();
-            m_pDlg = nullptr;
-        }
-    }
-
-    // Sends a menu command to the window as the menu would.
-    void Command(int nCommand)
-    {
-        wxCommandEvent event(wxEVT_MENU, WxCommandId(nCommand));
-        event.SetEventObject(m_pDlg);
-        m_pDlg->GetEventHandler()->ProcessEvent(event);
+        ServeDisk(m_root);
+        OpenWindow();
     }
 
     void Poll()
@@ -87,28 +53,12 @@ protected:
         m_pDlg->OnTimer(event);
     }
 
-    // Connects and checks that it worked; the poll timer is stopped so that
-    // the tests drive every poll themselves.
-    void ConnectOk()
-    {
-        Command(IDM_CONNECT);
-        ASSERT_NE(m_link.m_hDevice, nullptr);
-        m_pDlg->m_timerPoll.Stop();
-    }
-
     // The picture the top toolbar's connect button shows at rest.
     EPicture ConnectPicture() const
     {
         return m_pDlg->m_dlgTopTool->GetButton(IDC_TOP_CONNECT)->GetUpPicture();
     }
 
-    std::vector<std::string> StatusLines() const
-    {
-        std::vector<std::string> vec;
-        for (unsigned n = 0; n < m_pDlg->m_listStatus->GetCount(); ++n)
-            vec.push_back(m_pDlg->m_listStatus->GetString(n).utf8_string());
-        return vec;
-    }
     // The lines added since the list held nFrom lines.
     std::vector<std::string> LinesSince(size_t nFrom) const
     {
@@ -147,11 +97,6 @@ protected:
             n += call.kind == kind;
         return n;
     }
-
-    fs::path m_root;
-    std::unique_ptr<CEmulatedReceiver> m_pEmu;
-    CReceiverLink m_link;
-    CStbDlg* m_pDlg = nullptr;
 };
 
 // --------------------------------------------------------------- connect

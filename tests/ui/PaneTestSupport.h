@@ -1,4 +1,5 @@
 // Fixtures of the main window tests: ShownMainWindowTest, the window alone;
+// ReceiverWindowTest, a window the test opens over the emulated receiver;
 // PaneTest, for the pane listing and navigation tests, adds a host folder and
 // a receiver disk in temporary folders, and on demand the link connected to
 // the emulated receiver serving that disk.
@@ -14,11 +15,14 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <unistd.h>
 #include <vector>
 
 #include "AppSettings.h"
 #include "Catalogue.h"
+#include "CommandIds.h"
 #include "EmulatedReceiver.h"
 #include "ReceiverLink.h"
 #include "main/StbDlg.h"
@@ -55,6 +59,96 @@ protected:
     }
 
     CStbDlg* m_pDlg = nullptr;
+};
+
+// A main window over the emulated receiver serving a folder below m_root,
+// a new temporary folder named after the test; the window's receiver is
+// m_link, not yet connected. English texts, status lines shown. The test
+// prepares the folder, then calls ServeDisk and OpenWindow.
+class ReceiverWindowTest : public ::testing::Test {
+protected:
+    explicit ReceiverWindowTest(std::string strFolderPrefix) : m_strFolderPrefix(std::move(strFolderPrefix)) {}
+
+    void SetUp() override
+    {
+        g_nLanguage = LANGUAGE_ENGLISH;
+        g_bShowStatus = 1;
+        BuildCatalogue();
+        m_root = std::filesystem::temp_directory_path() /
+                 (m_strFolderPrefix + "-" + std::to_string(getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(m_root);
+    }
+
+    void TearDown() override
+    {
+        CloseWindow();
+        m_link.Close();
+        g_pReceiver = nullptr;
+        m_pEmu.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(m_root, ec);
+    }
+
+    // The emulated receiver serving disk, reached through m_link.
+    void ServeDisk(const std::filesystem::path& disk)
+    {
+        m_pEmu = std::make_unique<CEmulatedReceiver>(disk.string());
+        m_pEmu->Install();
+        g_pReceiver = &m_link;
+    }
+
+    // A start of the program: the window built (from pMemory when given)
+    // and shown.
+    void OpenWindow(const WindowMemory* pMemory = nullptr)
+    {
+        m_pDlg = new CStbDlg(pMemory);
+        m_pDlg->Show();
+        ServeEvents();
+    }
+
+    void CloseWindow()
+    {
+        if (m_pDlg != nullptr)
+        {
+            m_pDlg->Close(true);
+            wxTheApp->ProcessIdle();
+            m_pDlg = nullptr;
+        }
+    }
+
+    // Sends a menu command to the window as the menu would.
+    void Command(int nCommand)
+    {
+        wxCommandEvent event(wxEVT_MENU, WxCommandId(nCommand));
+        event.SetEventObject(m_pDlg);
+        m_pDlg->GetEventHandler()->ProcessEvent(event);
+    }
+
+    // Connects and checks that it worked; the poll timer is stopped so that
+    // the tests drive every poll themselves.
+    void ConnectOk()
+    {
+        Command(IDM_CONNECT);
+        ASSERT_NE(m_link.m_hDevice, nullptr);
+        m_pDlg->m_timerPoll.Stop();
+    }
+
+    std::vector<std::string> StatusLines() const
+    {
+        std::vector<std::string> vecLines;
+        for (unsigned i = 0; i < m_pDlg->m_listStatus->GetCount(); ++i)
+            vecLines.push_back(m_pDlg->m_listStatus->GetString(i).utf8_string());
+        return vecLines;
+    }
+
+    std::filesystem::path m_root;
+    std::unique_ptr<CEmulatedReceiver> m_pEmu;
+    CReceiverLink m_link;
+    CStbDlg* m_pDlg = nullptr;
+
+private:
+    std::string m_strFolderPrefix;
 };
 
 class PaneTest : public ShownMainWindowTest {

@@ -2,6 +2,7 @@
 // the same settings file) comes back with its place and size, the splitter
 // bars where they were left, and both panes' folders; what has gone since
 // falls back as a new start would.
+#include "PaneTestSupport.h"
 #include "UiTestSupport.h"
 
 #include <wx/listbox.h>
@@ -39,17 +40,13 @@ struct Arrangement {
     int nStatusBar = 0;
 };
 
-class WindowMemoryTest : public ::testing::Test {
+class WindowMemoryTest : public ReceiverWindowTest {
 protected:
+    WindowMemoryTest() : ReceiverWindowTest("quorvane-memory") {}
+
     void SetUp() override
     {
-        g_nLanguage = LANGUAGE_ENGLISH;
-        g_bShowStatus = 1;
-        BuildCatalogue();
-        m_root = fs::temp_directory_path() /
-                 ("quorvane-memory-" + std::to_string(getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_root);
+        ReceiverWindowTest::SetUp();
         fs::create_directories(m_root / "disk" / "Movies" / "2024");
         std::ofstream(m_root / "disk" / "Movies" / "2024" / "news.ts") << "ts";
         fs::create_directories(m_root / "pc" / "Films \xc3\x96l");
@@ -57,48 +54,20 @@ protected:
         if (const char* p = std::getenv("QUORVANE_SETTINGS"))
             m_strOldSettings = p;
         setenv("QUORVANE_SETTINGS", (m_root / "settings.reg").c_str(), 1);
-        m_pEmu = std::make_unique<CEmulatedReceiver>((m_root / "disk").string());
-        m_pEmu->Install();
-        g_pReceiver = &m_link;
+        ServeDisk(m_root / "disk");
     }
 
     void TearDown() override
     {
-        CloseWindow();
-        m_link.Close();
-        g_pReceiver = nullptr;
-        m_pEmu.reset();
+        ReceiverWindowTest::TearDown();
         setenv("QUORVANE_SETTINGS", m_strOldSettings.c_str(), 1);
-        std::error_code ec;
-        fs::remove_all(m_root, ec);
     }
 
     // A start of the program: the window built from the settings file.
     void Start()
     {
         const WindowMemory memory = LoadWindowMemory();
-        m_pDlg = new CStbDlg(&memory);
-        m_pDlg->Show();
-        ServeEvents();
-    }
-
-    void CloseWindow()
-    {
-        if (m_pDlg != nullptr)
-        {
-            m_pDlg->Close(true);
-            wxTheApp->ProcessIdle();
-            m_pDlg = nullptr;
-        }
-    }
-
-    void Connect()
-    {
-        wxCommandEvent event(wxEVT_MENU, WxCommandId(IDM_CONNECT));
-        event.SetEventObject(m_pDlg);
-        m_pDlg->GetEventHandler()->ProcessEvent(event);
-        ASSERT_NE(m_link.m_hDevice, nullptr);
-        m_pDlg->m_timerPoll.Stop();
+        OpenWindow(&memory);
     }
 
     // Ends a bar's drag at nDelta pixels from where it stands, as a drop
@@ -140,19 +109,7 @@ protected:
         EXPECT_EQ(a.nStatusBar, b.nStatusBar);
     }
 
-    std::vector<std::string> StatusLines() const
-    {
-        std::vector<std::string> vec;
-        for (unsigned n = 0; n < m_pDlg->m_listStatus->GetCount(); ++n)
-            vec.push_back(m_pDlg->m_listStatus->GetString(n).utf8_string());
-        return vec;
-    }
-
-    fs::path m_root;
     std::string m_strOldSettings;
-    std::unique_ptr<CEmulatedReceiver> m_pEmu;
-    CReceiverLink m_link;
-    CStbDlg* m_pDlg = nullptr;
 };
 
 TEST_F(WindowMemoryTest, RestartRestoresPlaceSplittersAndFolders)
@@ -165,7 +122,7 @@ TEST_F(WindowMemoryTest, RestartRestoresPlaceSplittersAndFolders)
     Drop(m_pDlg->m_splitStatus, -40);
     const std::string strHostFolder = (m_root / "pc" / "Films \xc3\x96l").string();
     ASSERT_EQ(m_pDlg->RefreshHostList(strHostFolder), 1);
-    Connect();
+    ConnectOk();
     ASSERT_EQ(m_link.ChangeDir("/Movies/2024"), RL_OK);
     ASSERT_EQ(m_pDlg->RefreshDeviceList("/Movies/2024"), 1);
     // The receiver goes before the window closes: its last folder counts.
@@ -179,7 +136,7 @@ TEST_F(WindowMemoryTest, RestartRestoresPlaceSplittersAndFolders)
     ExpectSameArrangement(Arranged(), before);
     EXPECT_EQ(m_pDlg->GetHostPath(), strHostFolder);
     EXPECT_EQ(m_pDlg->GetDevicePath(), "") << "the receiver folder waits for Connect";
-    Connect();
+    ConnectOk();
     EXPECT_EQ(m_pDlg->GetDevicePath(), "/Movies/2024");
     ASSERT_EQ(m_pDlg->m_listDevice->RowCount(), 2);
     EXPECT_EQ(m_pDlg->m_listDevice->RowName(1), "news.ts");
@@ -187,7 +144,7 @@ TEST_F(WindowMemoryTest, RestartRestoresPlaceSplittersAndFolders)
     // Only the first Connect goes back there.
     wxCommandEvent disconnect2(wxEVT_MENU, WxCommandId(IDM_DISCONNECT));
     m_pDlg->GetEventHandler()->ProcessEvent(disconnect2);
-    Connect();
+    ConnectOk();
     EXPECT_EQ(m_pDlg->GetDevicePath(), "/");
 
     // A resize lays the children out by the formulas again, as after a drag.
@@ -204,7 +161,7 @@ TEST_F(WindowMemoryTest, VanishedFoldersFallBackToHomeAndRoot)
     Start();
     fs::create_directories(m_root / "pc" / "gone");
     ASSERT_EQ(m_pDlg->RefreshHostList((m_root / "pc" / "gone").string()), 1);
-    Connect();
+    ConnectOk();
     ASSERT_EQ(m_link.ChangeDir("/Movies"), RL_OK);
     ASSERT_EQ(m_pDlg->RefreshDeviceList("/Movies"), 1);
     CloseWindow();
@@ -214,7 +171,7 @@ TEST_F(WindowMemoryTest, VanishedFoldersFallBackToHomeAndRoot)
     Start();
     std::string strHome = HomeFolder();
     EXPECT_EQ(m_pDlg->GetHostPath(), strHome.empty() ? "/" : strHome);
-    Connect();
+    ConnectOk();
     EXPECT_EQ(m_pDlg->GetDevicePath(), "/");
     EXPECT_EQ(m_pDlg->m_listDevice->RowCount(), 0);
     EXPECT_EQ(m_link.m_hDevice != nullptr, true) << "a refused folder keeps the connection";
