@@ -24,19 +24,8 @@ namespace fs = std::filesystem;
 namespace
 {
 
-void WriteBytes(const fs::path& path, const std::string& strBytes)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << strBytes;
-}
-
-std::string ReadBytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using transfertest::ReadBytes;
+using transfertest::WriteBytes;
 
 class DragDropTest : public CTransferWindowTest {
 protected:

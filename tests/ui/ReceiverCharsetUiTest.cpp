@@ -24,11 +24,7 @@ const std::string kNewsCp949 = "\xB4\xBA\xBD\xBA \xC6\xAF\xBA\xB8.ts";
 const std::string kMuellUtf8 = "M\xC3\xBCll.ts";
 const std::string kMuell1252 = "M\xFCll.ts";
 
-std::string ReadBytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using transfertest::ReadBytes;
 
 class ReceiverCharsetUiTest : public PaneTest {
 protected:

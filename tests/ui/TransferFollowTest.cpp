@@ -26,17 +26,8 @@ namespace fs = std::filesystem;
 namespace
 {
 
-void WriteBytes(const fs::path& path, const std::string& strBytes)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << strBytes;
-}
-
-std::string ReadBytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using transfertest::ReadBytes;
+using transfertest::WriteBytes;
 
 // A small tree with what the walk leaves out: a dot folder, a name over 59
 // bytes (file and folder) and a folder below the depth limit. Counted: 5

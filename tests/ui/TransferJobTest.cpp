@@ -34,19 +34,8 @@ constexpr int Y = CONFIRM_YES;
 constexpr int N = CONFIRM_NO;
 constexpr int YTA = CONFIRM_YES_TO_ALL;
 
-void WriteBytes(const fs::path& path, const std::string& strBytes)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << strBytes;
-}
-
-std::string ReadBytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using transfertest::ReadBytes;
+using transfertest::WriteBytes;
 
 // Bytes that differ from file to file and from offset to offset.
 std::string Pattern(size_t nSize, unsigned nSeed)

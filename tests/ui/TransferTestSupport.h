@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -100,6 +102,27 @@ protected:
         CTransferTestHook wx_hook(__FILE__, __LINE__, __func__);              \
         codeToRun;                                                            \
     }
+
+// Whole files of the PC folder and the receiver's disk (named in a namespace
+// so that a test with helpers of the same names can include this header).
+namespace transfertest
+{
+
+// Writes the file, making the folders above it.
+inline void WriteBytes(const std::filesystem::path& path, const std::string& strBytes)
+{
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << strBytes;
+}
+
+// The file's bytes ("" when it cannot be read).
+inline std::string ReadBytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+} // namespace transfertest
 
 // A connected main window over an emulated receiver: the PC folder m_host
 // and the receiver's disk m_device, below a temporary m_root named after the
