@@ -7,11 +7,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "../support/FileBytes.h"
 #include "EmulatedReceiver.h"
 #include "ReceiverLink.h"
 
@@ -27,18 +26,9 @@ inline uint16_t LE16(const std::vector<uint8_t>& v, size_t off) {
     return uint16_t(v[off] | v[off + 1] << 8);
 }
 
-// n pseudo-random bytes, the same for the same seed.
-inline std::string RandomBytes(size_t n, uint32_t seed) {
-    std::mt19937 gen(seed);
-    std::string s(n, '\0');
-    for (char& c : s) c = char(gen());
-    return s;
-}
-
-inline std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using testfiles::RandomBytes;
+using testfiles::ReadAll;
+using testfiles::WriteAll;
 
 // A command wrapper as seen on the bus.
 struct Cbw {

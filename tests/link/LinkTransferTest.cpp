@@ -15,11 +15,6 @@ using namespace linktest;
 
 namespace {
 
-void WriteAll(const fs::path& p, const std::string& bytes) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << bytes;
-}
-
 // A file of the given size that occupies (almost) no disk.
 void MakeSparse(const fs::path& p, uint64_t nSize) {
     fs::create_directories(p.parent_path());

@@ -11,10 +11,10 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <random>
 #include <string>
 #include <thread>
 
+#include "../support/FileBytes.h"
 #include "EmulatedReceiver.h"
 #include "FuseMount.h"
 #include "ReceiverConnect.h"
@@ -25,22 +25,9 @@ namespace mounttest {
 
 namespace fs = std::filesystem;
 
-inline std::string RandomBytes(size_t n, uint32_t seed) {
-    std::mt19937 gen(seed);
-    std::string s(n, '\0');
-    for (char& c : s) c = char(gen());
-    return s;
-}
-
-inline std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteAll(const fs::path& p, const std::string& bytes) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << bytes;
-}
+using testfiles::RandomBytes;
+using testfiles::ReadAll;
+using testfiles::WriteAll;
 
 // Single quotes for sh.
 inline std::string Quote(const std::string& str) {

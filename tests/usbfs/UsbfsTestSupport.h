@@ -6,9 +6,9 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <random>
 #include <string>
+
+#include "../support/FileBytes.h"
 
 namespace usbfs_test {
 
@@ -24,21 +24,8 @@ inline fs::path TestFolder(const std::string& strWhat) {
     return path;
 }
 
-inline std::string RandomBytes(size_t nSize, uint32_t nSeed) {
-    std::mt19937 gen(nSeed);
-    std::string str(nSize, '\0');
-    for (char& c : str) c = char(gen());
-    return str;
-}
-
-inline std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteAll(const fs::path& path, const std::string& strBytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << strBytes;
-}
+using testfiles::RandomBytes;
+using testfiles::ReadAll;
+using testfiles::WriteAll;
 
 }  // namespace usbfs_test
