@@ -103,15 +103,6 @@ std::string ReadWholeFile(const std::string& strPath, bool& bRead)
                  : std::string();
 }
 
-std::string_view TrimBlanks(std::string_view str)
-{
-    while (!str.empty() && (str.front() == ' ' || str.front() == '\t' || str.front() == '\r'))
-        str.remove_prefix(1);
-    while (!str.empty() && (str.back() == ' ' || str.back() == '\t' || str.back() == '\r'))
-        str.remove_suffix(1);
-    return str;
-}
-
 // The lines of a text, without their line ends.
 std::vector<std::string_view> SplitLines(std::string_view strText)
 {

@@ -1,6 +1,6 @@
-// ASCII-only text helpers shared by the layers: case folding and hex digits,
-// without regard to the locale. Names in /proc and keys in the settings file
-// are compared this way; escapes and colours are read with HexDigitValue.
+// ASCII-only text helpers shared by the layers, without regard to the locale:
+// case folding (names in /proc, keys in the settings file), trimming blanks
+// (settings and bookmark lines) and hex digits (escapes and colours).
 #pragma once
 
 #include <cstddef>
@@ -20,6 +20,16 @@ inline bool EqualNoCase(std::string_view a, std::string_view b)
         if (AsciiLower(a[i]) != AsciiLower(b[i]))
             return false;
     return true;
+}
+
+// str without the blanks (spaces, tabs, carriage returns) at either end.
+inline std::string_view TrimBlanks(std::string_view str)
+{
+    while (!str.empty() && (str.front() == ' ' || str.front() == '\t' || str.front() == '\r'))
+        str.remove_prefix(1);
+    while (!str.empty() && (str.back() == ' ' || str.back() == '\t' || str.back() == '\r'))
+        str.remove_suffix(1);
+    return str;
 }
 
 // The value of a hex digit (either case), -1 for any other character.

@@ -34,15 +34,6 @@ constexpr const char* FILE_HEADER = "Windows Registry Editor Version 5.00";
 // Serialises all access to the file from this process.
 std::mutex g_mutexSettings;
 
-std::string_view Trim(std::string_view sv)
-{
-    while (!sv.empty() && (sv.front() == ' ' || sv.front() == '\t' || sv.front() == '\r'))
-        sv.remove_prefix(1);
-    while (!sv.empty() && (sv.back() == ' ' || sv.back() == '\t' || sv.back() == '\r'))
-        sv.remove_suffix(1);
-    return sv;
-}
-
 // One logical line of the file: a value, or anything else kept as it was.
 struct SettingsLine
 {
@@ -107,12 +98,12 @@ std::string Quote(std::string_view sv)
 // Parses the data part of a value line (after '=').
 bool ParseData(std::string_view sv, SettingsLine& line)
 {
-    sv = Trim(sv);
+    sv = TrimBlanks(sv);
     if (!sv.empty() && sv.front() == '"')
     {
         std::string str;
         std::string_view rest;
-        if (!ParseQuoted(sv, str, rest) || !Trim(rest).empty())
+        if (!ParseQuoted(sv, str, rest) || !TrimBlanks(rest).empty())
             return false;
         line.nType = REG_SZ;
         line.vecData.assign(str.begin(), str.end());
@@ -203,7 +194,7 @@ bool ParseData(std::string_view sv, SettingsLine& line)
 // next physical line to it.
 bool EndsInContinuation(const SettingsLine& line)
 {
-    const std::string_view sv = Trim(line.strRaw);
+    const std::string_view sv = TrimBlanks(line.strRaw);
     return !sv.empty() && (sv.front() == '"' || sv.front() == '@') && sv.back() == '\\';
 }
 
@@ -212,17 +203,17 @@ SettingsLine ParseLine(std::string strRaw)
 {
     SettingsLine line;
     line.strRaw = std::move(strRaw);
-    std::string_view sv = Trim(line.strRaw);
+    std::string_view sv = TrimBlanks(line.strRaw);
     std::string_view rest;
     if (!sv.empty() && sv.front() == '@')
     {
-        rest = Trim(sv.substr(1));
+        rest = TrimBlanks(sv.substr(1));
     }
     else if (!sv.empty() && sv.front() == '"')
     {
         if (!ParseQuoted(sv, line.strName, rest))
             return line;
-        rest = Trim(rest);
+        rest = TrimBlanks(rest);
     }
     else
     {
@@ -295,7 +286,7 @@ public:
         for (std::size_t i = 0; i < vecPhysical.size(); ++i)
         {
             std::string strLogical = vecPhysical[i];
-            std::string_view sv = Trim(strLogical);
+            std::string_view sv = TrimBlanks(strLogical);
             if (i == 0 && sv.substr(0, 3) == "\xEF\xBB\xBF")
                 sv.remove_prefix(3);
 
@@ -314,7 +305,7 @@ public:
             // each but the last with a backslash.
             if (!sv.empty() && (sv.front() == '"' || sv.front() == '@'))
             {
-                while (!Trim(strLogical).empty() && Trim(strLogical).back() == '\\' &&
+                while (!TrimBlanks(strLogical).empty() && TrimBlanks(strLogical).back() == '\\' &&
                        i + 1 < vecPhysical.size())
                 {
                     strLogical += '\n';
@@ -350,7 +341,7 @@ public:
     {
         // Keep one empty line between keys.
         std::vector<SettingsLine>& vecLast = m_vecSections.back().vecLines;
-        if (!vecLast.empty() && !Trim(vecLast.back().strRaw).empty())
+        if (!vecLast.empty() && !TrimBlanks(vecLast.back().strRaw).empty())
             vecLast.push_back(ParseLine(""));
 
         SettingsSection section;
@@ -392,7 +383,7 @@ public:
         // backslash: it would take the new line as its continuation, and the
         // new value would be lost. The new value goes before it then.
         std::size_t nPos = section.vecLines.size();
-        while (nPos > 0 && Trim(section.vecLines[nPos - 1].strRaw).empty())
+        while (nPos > 0 && TrimBlanks(section.vecLines[nPos - 1].strRaw).empty())
             --nPos;
         if (nPos > 0 && EndsInContinuation(section.vecLines[nPos - 1]))
             --nPos;
