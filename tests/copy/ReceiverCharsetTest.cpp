@@ -131,20 +131,13 @@ TEST(ReceiverCharsetTest, NamesAndNumbersOfTheSets) {
 
 // ------------------------------------------------------------ through the link
 
-class CharsetRoundTripTest : public linktest::LinkTest {
+class CharsetRoundTripTest : public linktest::PcFolderLinkTest {
 protected:
     void SetUp() override {
-        LinkTest::SetUp();
-        m_pc = m_root.string() + "-pc";
-        fs::remove_all(m_pc);
-        fs::create_directories(m_pc / "back");
+        PcFolderLinkTest::SetUp();
+        fs::create_directories(m_local / "back");
         Connect();
     }
-    void TearDown() override {
-        LinkTest::TearDown();
-        fs::remove_all(m_pc);
-    }
-    fs::path m_pc;
 };
 
 TEST_F(CharsetRoundTripTest, PcNameSentAsReceiverBytesListedAndUploadedBackUnderItsName) {
@@ -155,7 +148,7 @@ TEST_F(CharsetRoundTripTest, PcNameSentAsReceiverBytesListedAndUploadedBackUnder
     for (const CodecCase& c : cases) {
         SCOPED_TRACE(c.strPc);
         const CNameCodec codec(c.eCharset);
-        const fs::path local = m_pc / c.strPc;
+        const fs::path local = m_local / c.strPc;
         std::ofstream(local, std::ios::binary) << "recording " << c.strPc;
 
         // Download: the PC name is encoded, and the served folder holds those bytes.
@@ -174,13 +167,13 @@ TEST_F(CharsetRoundTripTest, PcNameSentAsReceiverBytesListedAndUploadedBackUnder
         EXPECT_EQ(codec.Shown(EntryName(m_link.Entries()[entry.nIndex])), c.strPc);
 
         // Upload into a new PC folder under the decoded name; nothing else is left there.
-        CReceiveFolder folder((m_pc / "back").string());
-        const std::string strDest = (m_pc / "back" / codec.PcName(c.strReceiver)).string();
+        CReceiveFolder folder((m_local / "back").string());
+        const std::string strDest = (m_local / "back" / codec.PcName(c.strReceiver)).string();
         ASSERT_EQ(ReceiveFileSafely(m_link, folder, "/" + c.strReceiver, strDest, false), RL_OK);
         folder.Remove();
-        std::ifstream in(m_pc / "back" / c.strPc, std::ios::binary);
+        std::ifstream in(m_local / "back" / c.strPc, std::ios::binary);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "recording " + c.strPc);
-        EXPECT_FALSE(fs::exists(m_pc / "back" / c.strReceiver));
+        EXPECT_FALSE(fs::exists(m_local / "back" / c.strReceiver));
     }
 }
 

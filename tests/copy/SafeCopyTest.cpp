@@ -11,29 +11,18 @@
 
 namespace {
 
-using linktest::LinkTest;
+using linktest::PcFolderLinkTest;
+using linktest::ReadAll;
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-class SafeCopyTest : public LinkTest {
+class SafeCopyTest : public PcFolderLinkTest {
 protected:
     void SetUp() override {
-        LinkTest::SetUp();
-        m_pc = m_root.string() + "-pc";
-        fs::remove_all(m_pc);
-        fs::create_directories(m_pc);
+        PcFolderLinkTest::SetUp();
         Connect();
     }
-    void TearDown() override {
-        LinkTest::TearDown();
-        fs::remove_all(m_pc);
-    }
     void WritePc(const std::string& name, const std::string& bytes) {
-        std::ofstream(m_pc / name, std::ios::binary) << bytes;
+        std::ofstream(m_local / name, std::ios::binary) << bytes;
     }
     void ListRoot() {
         ASSERT_EQ(m_link.ChangeDir("/"), RL_OK);
@@ -47,11 +36,10 @@ protected:
         return v;
     }
     int Receive(const std::string& remote, const std::string& dest, bool bReplace) {
-        CReceiveFolder folder(m_pc.string());
-        return ReceiveFileSafely(m_link, folder, remote, (m_pc / dest).string(), bReplace);
+        CReceiveFolder folder(m_local.string());
+        return ReceiveFileSafely(m_link, folder, remote, (m_local / dest).string(), bReplace);
     }
 
-    fs::path m_pc;
 };
 
 // ------------------------------------------------------------ receive
@@ -60,22 +48,22 @@ TEST_F(SafeCopyTest, ReceivePlacesACompleteCopyAndLeavesNoTemporaryFolder) {
     MakeFile("news.ts", std::string(70000, 'n'));
     ListRoot();
     EXPECT_EQ(Receive("/news.ts", "news.ts", false), RL_OK);
-    EXPECT_EQ(ReadAll(m_pc / "news.ts"), std::string(70000, 'n'));
-    EXPECT_EQ(Names(m_pc), std::vector<std::string>{"news.ts"});
+    EXPECT_EQ(ReadAll(m_local / "news.ts"), std::string(70000, 'n'));
+    EXPECT_EQ(Names(m_local), std::vector<std::string>{"news.ts"});
 }
 
 TEST_F(SafeCopyTest, ReceiveReplacesOnlyWhenAskedAndNeverAFolder) {
     MakeFile("a.ts", "new");
     WritePc("a.ts", "old");
-    fs::create_directories(m_pc / "dir.ts");
+    fs::create_directories(m_local / "dir.ts");
     MakeFile("dir.ts", "x");
     ListRoot();
     EXPECT_EQ(Receive("/a.ts", "a.ts", false), RL_ERR_LOCAL_EXISTS);
-    EXPECT_EQ(ReadAll(m_pc / "a.ts"), "old");
+    EXPECT_EQ(ReadAll(m_local / "a.ts"), "old");
     EXPECT_EQ(Receive("/dir.ts", "dir.ts", true), RL_ERR_LOCAL_EXISTS);
-    EXPECT_TRUE(fs::is_directory(m_pc / "dir.ts"));
+    EXPECT_TRUE(fs::is_directory(m_local / "dir.ts"));
     EXPECT_EQ(Receive("/a.ts", "a.ts", true), RL_OK);
-    EXPECT_EQ(ReadAll(m_pc / "a.ts"), "new");
+    EXPECT_EQ(ReadAll(m_local / "a.ts"), "new");
 }
 
 TEST_F(SafeCopyTest, FailedReceiveKeepsTheOldFileAndLeavesNothingBehind) {
@@ -89,7 +77,7 @@ TEST_F(SafeCopyTest, FailedReceiveKeepsTheOldFileAndLeavesNothingBehind) {
         m_pEmu->FailCall(nth);
         const int nResult = Receive("/a.ts", "a.ts", true);
         m_pEmu->FailCall(0);
-        const std::string now = ReadAll(m_pc / "a.ts");
+        const std::string now = ReadAll(m_local / "a.ts");
         if (nResult == RL_OK) {
             EXPECT_EQ(now, std::string(100000, 'n'));
             WritePc("a.ts", "old");
@@ -97,7 +85,7 @@ TEST_F(SafeCopyTest, FailedReceiveKeepsTheOldFileAndLeavesNothingBehind) {
             EXPECT_LT(nResult, 0);
             EXPECT_EQ(now, "old");
         }
-        EXPECT_EQ(Names(m_pc), std::vector<std::string>{"a.ts"});
+        EXPECT_EQ(Names(m_local), std::vector<std::string>{"a.ts"});
     }
 }
 
@@ -107,7 +95,7 @@ TEST_F(SafeCopyTest, ReceiveRefusesNamesThatAreNotOneEntry) {
     EXPECT_EQ(Receive("/..", "x", false), RL_ERR_BAD_NAME);
     EXPECT_EQ(Receive("/a\\b", "x", false), RL_ERR_BAD_NAME);
     EXPECT_EQ(Receive("/missing.ts", "x", false), RL_ERR_NOT_LISTED);
-    EXPECT_TRUE(Names(m_pc).empty());
+    EXPECT_TRUE(Names(m_local).empty());
 }
 
 TEST_F(SafeCopyTest, AFaultyListingIsNeverTakenForAFile) {
@@ -119,10 +107,10 @@ TEST_F(SafeCopyTest, AFaultyListingIsNeverTakenForAFile) {
     m_pEmu->AddListedEntry("x/y", false, 10);
     ListRoot();
     EXPECT_EQ(Receive("/a.ts", "a.ts", true), RL_ERR_AMBIGUOUS);
-    EXPECT_EQ(ReadAll(m_pc / "a.ts"), "keep");
+    EXPECT_EQ(ReadAll(m_local / "a.ts"), "keep");
     EXPECT_EQ(FindListedEntry(m_link, "").kind, ListedEntry::File);  // it is listed...
     EXPECT_EQ(Receive("/", "empty", false), RL_ERR_BAD_NAME);      // ...but never a path
-    EXPECT_EQ(Names(m_pc), std::vector<std::string>{"a.ts"});
+    EXPECT_EQ(Names(m_local), std::vector<std::string>{"a.ts"});
 }
 
 TEST_F(SafeCopyTest, StaleReceiveFoldersOfEndedProcessesAreRemoved) {
@@ -130,11 +118,11 @@ TEST_F(SafeCopyTest, StaleReceiveFoldersOfEndedProcessesAreRemoved) {
     const std::string dead = ".quorvane-999999999-abcdef";
     const std::string mine = ".quorvane-" + std::to_string(::getpid()) + "-abcdef";
     for (const std::string& n : {dead, mine, std::string(".quorvane-notours")}) {
-        fs::create_directories(m_pc / n);
-        std::ofstream(m_pc / n / "part.ts") << "partial";
+        fs::create_directories(m_local / n);
+        std::ofstream(m_local / n / "part.ts") << "partial";
     }
-    EXPECT_EQ(RemoveStaleReceiveFolders(m_pc.string()), 1);
-    EXPECT_EQ(Names(m_pc), (std::vector<std::string>{mine, ".quorvane-notours"}));
+    EXPECT_EQ(RemoveStaleReceiveFolders(m_local.string()), 1);
+    EXPECT_EQ(Names(m_local), (std::vector<std::string>{mine, ".quorvane-notours"}));
 }
 
 // ------------------------------------------------------------ send
@@ -145,7 +133,7 @@ protected:
         ReceiverFolderNames names;
         for (const auto& e : fs::directory_iterator(m_root))
             names[e.path().filename().string()] = e.is_directory();
-        return SendFileSafely(m_link, (m_pc / name).string(), "/", name, names,
+        return SendFileSafely(m_link, (m_local / name).string(), "/", name, names,
                               [&](const std::string&) {
                                   if (pAsked) *pAsked = true;
                                   return bAnswer;
@@ -233,7 +221,7 @@ TEST_F(SafeSendTest, NewNamesFoldersAndSpecialFiles) {
     EXPECT_EQ(Send("dir.ts"), RL_ERR_LOCAL_EXISTS);
     EXPECT_TRUE(fs::is_directory(m_root / "dir.ts"));
 
-    ASSERT_EQ(::mkfifo((m_pc / "pipe").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((m_local / "pipe").c_str(), 0600), 0);
     m_pEmu->ClearCalls();
     EXPECT_EQ(Send("pipe"), RL_ERR_NOT_REGULAR);
     EXPECT_TRUE(Wrappers().empty());
