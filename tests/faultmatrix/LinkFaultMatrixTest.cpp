@@ -53,7 +53,9 @@ protected:
         clean.setOpcodes = OpcodesSent(m_pEmu->Calls());
         Disarm(*m_pEmu);
 
-        if (!pFault) EXPECT_EQ(nResult, RL_OK) << "the clean run failed";
+        if (!pFault) {
+            EXPECT_EQ(nResult, RL_OK) << "the clean run failed";
+        }
         EXPECT_TRUE(IsKnownResult(nResult)) << "result " << nResult;
         if (nResult == RL_OK) {
             SCOPED_TRACE("reported as success");

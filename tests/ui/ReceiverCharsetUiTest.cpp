@@ -152,8 +152,9 @@ TEST_F(ReceiverCharsetUiTest, NewFolderNamesAreCheckedInTheReceiversBytes)
         else
             wxTEST_DIALOG(dlg.GetEventHandler()->ProcessEvent(ok), CExpectMessageBox(wxID_OK, pShown));
         EXPECT_EQ(!dlg.IsShown(), c.bAccepted);
-        if (c.pCodec == &cp1252)
+        if (c.pCodec == &cp1252) {
             EXPECT_EQ(pShown->message.utf8_string(), MSG_NAME_NOT_REPRESENTABLE + " : " + kNewsUtf8);
+        }
     }
 }
 
