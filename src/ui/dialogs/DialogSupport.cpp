@@ -2,7 +2,6 @@
 
 #include <wx/dialog.h>
 #include <wx/display.h>
-#include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/window.h>
 
@@ -13,47 +12,25 @@
 #include "StbDlg.h"
 #include "TextConv.h"
 
-namespace
-{
-
 // Centres every modal dialog on the main window just before it shows. Test
 // hooks that answer a dialog without showing it come first and leave it
 // alone. A message box has no window yet when the hook runs: it is made
 // transient for its owner (MessageBoxOwner), and the desktop centres it there.
-class CDialogPlacementHook : public wxModalDialogHook {
-protected:
-    int Enter(wxDialog* pDialog) override
-    {
-        wxWindow* pAnchor = DialogAnchor(pDialog->GetParent());
-        if (pAnchor == nullptr || pAnchor == pDialog || dynamic_cast<wxMessageDialogBase*>(pDialog))
-            return wxID_NONE;
-        const wxRect rcAnchor = pAnchor->GetScreenRect();
-        const wxSize size = pDialog->GetSize();
-        wxPoint pt(rcAnchor.x + (rcAnchor.width - size.x) / 2,
-                   rcAnchor.y + (rcAnchor.height - size.y) / 2);
-        // Kept on the anchor's display, title bar first.
-        const int nDisplay = wxDisplay::GetFromWindow(pAnchor);
-        const wxRect rcArea =
-            wxDisplay(nDisplay == wxNOT_FOUND ? 0u : static_cast<unsigned>(nDisplay)).GetClientArea();
-        pt.x = std::max(std::min(pt.x, rcArea.GetRight() + 1 - size.x), rcArea.x);
-        pt.y = std::max(std::min(pt.y, rcArea.GetBottom() + 1 - size.y), rcArea.y);
-        pDialog->Move(pt);
-        return wxID_NONE;
-    }
-    void Exit(wxDialog* /*pDialog*/) override {}
-};
-
-}  // namespace
-
-void InstallDialogPlacement()
+int CDialogPlacement::Enter(wxDialog* pDialog)
 {
-    static CDialogPlacementHook s_hook;
-    static bool s_bRegistered = false;
-    if (!s_bRegistered)
-    {
-        s_hook.Register();
-        s_bRegistered = true;
-    }
+    wxWindow* pAnchor = DialogAnchor(pDialog->GetParent());
+    if (pAnchor == nullptr || pAnchor == pDialog || dynamic_cast<wxMessageDialogBase*>(pDialog))
+        return wxID_NONE;
+    const wxRect rcAnchor = pAnchor->GetScreenRect();
+    const wxSize size = pDialog->GetSize();
+    wxPoint pt(rcAnchor.x + (rcAnchor.width - size.x) / 2, rcAnchor.y + (rcAnchor.height - size.y) / 2);
+    // Kept on the anchor's display, title bar first.
+    const int nDisplay = wxDisplay::GetFromWindow(pAnchor);
+    const wxRect rcArea = wxDisplay(nDisplay == wxNOT_FOUND ? 0u : static_cast<unsigned>(nDisplay)).GetClientArea();
+    pt.x = std::max(std::min(pt.x, rcArea.GetRight() + 1 - size.x), rcArea.x);
+    pt.y = std::max(std::min(pt.y, rcArea.GetBottom() + 1 - size.y), rcArea.y);
+    pDialog->Move(pt);
+    return wxID_NONE;
 }
 
 wxWindow* DialogAnchor(wxWindow* pOwner)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <wx/gdicmn.h>
+#include <wx/modalhook.h>
 
 #include <string>
 
@@ -18,8 +19,16 @@ wxRect DialogRect(wxWindow* pDialog, int x, int y, int w, int h);
 // Every modal dialog and message box of the program opens over the main
 // window: it is transient for it and centred on it (kept on the main
 // window's display), whatever parent it was made with. One hook on every
-// modal show does this, so no dialog has to; installed by the main window.
-void InstallDialogPlacement();
+// modal show does this, so no dialog has to; the main window owns it, and
+// it is active from its construction to its destruction.
+class CDialogPlacement : public wxModalDialogHook {
+public:
+    CDialogPlacement() { Register(); }
+
+protected:
+    int Enter(wxDialog* pDialog) override;
+    void Exit(wxDialog* /*pDialog*/) override {}
+};
 
 // Where a dialog made for pOwner is centred: the main window while it is
 // shown, else pOwner's top-level window (null: none).

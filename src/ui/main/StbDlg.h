@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "../CommandIds.h"
+#include "DialogSupport.h"
 #include "HostListing.h"
 #include "PaneDropTarget.h"
 #include "PaneList.h"
@@ -576,6 +577,9 @@ public:
     wxTimer m_timerPoll;
     // Termination requests (id TIMER_TERMINATE).
     wxTimer m_timerTerminate;
+    // Every dialog and message box opens centred over this window while it
+    // exists.
+    CDialogPlacement m_dialogPlacement;
 
 private:
     void CreateChildren();

@@ -100,8 +100,6 @@ CStbDlg::CStbDlg(const WindowMemory* pMemory)
     InitTerminate();
     InitKeyboard();
     g_pMainDlg = this;
-    // Every dialog and message box opens centred over this window.
-    InstallDialogPlacement();
     CreateStatusBar();
     ApplyLayout(true);
     SetTitle(wxString::FromUTF8(MSG_APP_TITLE));
