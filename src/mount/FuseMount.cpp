@@ -177,22 +177,11 @@ std::string CFuseMount::Mount(const std::string& strMountPoint) {
     return "";
 }
 
-namespace {
-// Worker threads of the file system loop; the receiver serialises its work,
-// so more would only wait.
-constexpr unsigned kFuseWorkers = 8;
-}  // namespace
-
 int CFuseMount::Run() {
     if (!m_pFuse) return -1;
     struct fuse_loop_config* pConfig = fuse_loop_cfg_create();
     fuse_loop_cfg_set_clone_fd(pConfig, 0);
-    // As many idle workers may stay as may run: a worker never ends itself
-    // while the loop runs (one that does frees itself after leaving the
-    // loop's list, and could still be doing so when the program ends), and
-    // the loop joins every worker when it ends.
-    fuse_loop_cfg_set_max_threads(pConfig, kFuseWorkers);
-    fuse_loop_cfg_set_idle_threads(pConfig, kFuseWorkers);
+    fuse_loop_cfg_set_idle_threads(pConfig, 4);
     const int nResult = fuse_loop_mt(m_pFuse, pConfig);
     fuse_loop_cfg_destroy(pConfig);
     return nResult;
